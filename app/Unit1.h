@@ -1,0 +1,81 @@
+#pragma once
+// The main window: every parameter of a build in its controls, start and
+// cancel of builds, and the worker's status lines and progress.
+#include "app/Dialogs.h"
+#include "app/QtMainThread.h"
+#include "builder/StatusSink.h"
+#include "builder/Types.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class Potok;
+class TForm2;
+
+class TTrevantForm : public QWidget, public StatusSink {
+    Q_OBJECT
+public:
+    // params: the command-line parameters after the program name.
+    // dialogs: how the open and save dialogs are answered (null: on screen).
+    explicit TTrevantForm(const QStringList& params, DialogSeam* dialogs = nullptr, QWidget* parent = nullptr);
+    ~TTrevantForm() override;
+
+    // ---- controls, named as the designer named them ----
+    QLabel *StaticText1, *StaticText2, *StaticText3, *StaticText4;
+    QLabel *Label1, *Label2, *Label7, *Label8, *Label9, *Label10, *Label11;
+    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5;
+    QSlider *TrackBar1, *TrackBar2, *TrackBar3, *TrackBar4;
+    QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7;
+    QProgressBar* ProgressBar1;
+    FileDialogState OpenDialog1;
+    FileDialogState SaveDialog1;
+
+    // ---- window state ----
+    QString exeFolder; // with its trailing delimiter
+    bool outputNameProposed = false;
+    bool inputChosen = false;
+    bool outputChosen = false;
+    Potok* currentWorker = nullptr; // not an owner: the job frees itself
+    bool buildRunning() const { return currentWorker != nullptr; }
+
+    void StartBuild(const QString& inputName, const QString& outputName);
+    void DisableInputs();
+    void EnableInputs();
+
+    // ---- handlers ----
+    void FormCreate();
+    void Button1Click();
+    void Button3Click();
+
+    // ---- StatusSink: the build job's six status calls ----
+    void showInputLine(const std::string& text) override;
+    void showOutputLine(const std::string& text) override;
+    void showAlert(const std::string& text) override;
+    void showOuterStatus(const std::string& text) override;
+    void showInnerStatus(const std::string& text) override;
+    void showProgress(int position) override;
+
+signals:
+    // Emitted by PotokTerminate, after the inputs are enabled again.
+    void buildFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void PotokTerminate();
+    void setLabel(QLabel* label, const QString& text);
+    QString shortened(const QLabel* label, const QString& text) const;
+
+    std::unique_ptr<DialogSeam> ownDialogs_;
+    DialogSeam* dialogs_;
+    QtMainThread mainThread_;
+};

@@ -1,0 +1,6 @@
+#include "app/Unit2.h"
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("О программе"));
+}

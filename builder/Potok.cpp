@@ -1,0 +1,123 @@
+// The build job: Execute() runs the stages in order on the worker thread.
+#include "builder/Potok.h"
+
+#include "platform/Beep.h"
+
+#include <memory>
+
+TrackBounds trackBounds;
+int outerFilterStrength = 0;
+int innerFilterStrength = 0;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const
+    {
+        if (file)
+            std::fclose(file);
+    }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+} // namespace
+
+Potok::Potok(platform::MainThread& mainThread, StatusSink& sink) : Thread(mainThread), sink_(sink) {}
+
+Potok::~Potok() = default;
+
+void Potok::showInputLine() { Synchronize([this] { sink_.showInputLine(StatusText); }); }
+void Potok::showOutputLine() { Synchronize([this] { sink_.showOutputLine(StatusText); }); }
+void Potok::showAlert() { Synchronize([this] { sink_.showAlert(StatusText); }); }
+void Potok::showOuterStatus() { Synchronize([this] { sink_.showOuterStatus(StatusText); }); }
+void Potok::showInnerStatus() { Synchronize([this] { sink_.showInnerStatus(StatusText); }); }
+void Potok::showProgress() { Synchronize([this] { sink_.showProgress(progress); }); }
+
+void Potok::finishBuild(Outcome outcome)
+{
+    if (outcome == Outcome::Completed && Terminated())
+        outcome = Outcome::Cancelled;
+    outcome_ = outcome;
+}
+
+void Potok::Execute()
+{
+    // Files close on every path, also when a stage throws; the output file is
+    // never deleted and keeps whatever was written to it.
+    FileHandle input;
+    FileHandle output;
+    outcome_ = Outcome::Crashed; // until a path below says otherwise
+
+    runLength = 0;
+    Raster raster;
+
+    // The source is decided once: a held block, or the input file.
+    const bool fromFile = !receivedTrack;
+    if (fromFile) {
+        input.reset(std::fopen(inputName.c_str(), "rb"));
+        inputFile = input.get();
+        if (!inputFile) {
+            StatusText = "Не открыт входной файл";
+            showInputLine();
+            return finishBuild(Outcome::InputNotOpened);
+        }
+    }
+
+    // The whole name is used, however long it is.
+    output.reset(outputName.empty() ? nullptr : std::fopen(outputName.c_str(), "wb"));
+    outputFile = output.get();
+    if (!outputFile) {
+        StatusText = "Не создан файл POLYGON.plt";
+        showOutputLine();
+        return finishBuild(Outcome::OutputNotCreated);
+    }
+    StatusText = outputName;
+    showOutputLine();
+
+    std::int32_t pointsAllocated = 0;
+    if (readTrack(pointsAllocated) == 0) {
+        StatusText = "Ошибка записи массива";
+        showInputLine();
+        return finishBuild(Outcome::NoPoints);
+    }
+
+    computeBounds();
+    if (!drawTrack(raster)) {
+        StatusText = "Растр слишком велик, увеличьте разрешение";
+        showAlert();
+        return finishBuild(Outcome::RasterTooLarge);
+    }
+
+    progress = 0;
+    showProgress();
+    StatusText = buildOuter == 1 ? "Идёт анализ внешней зоны" : "Внешняя зона отменена";
+    showOuterStatus();
+
+    // The outer walk runs on every build: it marks the outline that the hole
+    // search starts from, even when the outer zone itself is not written.
+    traceOuterZone(raster);
+    const bool outerFailed = stepCount == 1;
+
+    Outcome outcome = outerFailed ? Outcome::OuterFailed : Outcome::Completed;
+    if (buildInner != 1 || outerFailed) {
+        StatusText = "Отменено построение внутренних зон";
+        showInnerStatus();
+    } else {
+        traceInnerZones(raster);
+        if (stepCount != 1)
+            platform::Beep(500, 50);
+        StatusText = "Выполнено построение внутренних зон";
+        showInnerStatus();
+        if (stepCount == 1) {
+            StatusText = "Внутренний полигон не достроен";
+            showInnerStatus();
+            outcome = Outcome::InnerIncomplete;
+        }
+        if (stepCount > 200000) {
+            StatusText = "Внутренний полигон с ошибками Ozi";
+            showInnerStatus();
+        }
+    }
+    std::fflush(outputFile);
+    finishBuild(outcome);
+}

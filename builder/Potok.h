@@ -1,0 +1,118 @@
+#pragma once
+// The build job: one track in, one polygon file out, on a worker thread.
+//
+// Execute() reads as the pipeline:
+//   open files -> readTrack -> computeBounds, drawTrack -> traceOuterZone
+//   -> traceInnerZones -> close files, free points and raster.
+// Every way a build ends is a status line (through StatusSink, on the front
+// end's thread) and an outcome(); nothing is thrown to the front end.
+//
+// Flags are 32-bit fields holding 0 or 1 and count as set only when they
+// hold exactly 1.
+#include "builder/Raster.h"
+#include "builder/StatusSink.h"
+#include "builder/Types.h"
+#include "platform/Thread.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class Potok : public platform::Thread {
+public:
+    enum class Outcome {
+        Running,
+        Completed,
+        InputNotOpened,   // "Не открыт входной файл"
+        OutputNotCreated, // "Не создан файл POLYGON.plt"
+        NoPoints,         // "Ошибка записи массива"
+        RasterTooLarge,   // "Растр слишком велик, увеличьте разрешение"
+        OuterFailed,      // outer walk ended with stepCount 1
+        InnerIncomplete,  // "Внутренний полигон не достроен"
+        Cancelled,        // terminate flag set, build otherwise ended normally
+        Crashed,          // an error the job does not handle itself
+    };
+
+    Potok(platform::MainThread& mainThread, StatusSink& sink);
+    ~Potok() override;
+
+    // ---- parameters, filled by the starter before Start() ----
+    std::int32_t bandWidth = 0;      // pen width, raster cells
+    std::int32_t resolution = 0;     // micro-degrees per cell
+    std::int32_t verbose = 0;        // one status line per tracing step; no resolution hints
+    std::int32_t earthCurvature = 0; // scale longitudes by cos(mean latitude)
+    std::int32_t buildInner = 0;
+    std::int32_t buildOuter = 0;
+    std::int32_t closeTrack = 0;     // join the end of the track to its start
+    std::int32_t filterOuter = 0;
+    std::int32_t filterInner = 0;
+    std::string inputName;
+    std::string outputName;
+    // When present, the build reads this block and no input file.
+    ReceivedTrack receivedTrack;
+
+    // ---- results, read by the termination callback ----
+    Outcome outcome() const { return outcome_; }
+    bool succeeded() const { return outcome_ == Outcome::Completed; }
+    // What the build wrote: point lines in all (counted by writeCellPoint),
+    // those of the outer zone, and the inner zones that wrote a line.
+    std::int64_t pointLinesWritten = 0;
+    std::int64_t outerPointLines = 0;
+    int innerZonesWritten = 0;
+
+    // ---- steps, public so that tests can drive them one at a time ----
+    int readTrack(std::int32_t& pointsAllocated);
+    void computeBounds();
+    // False when the raster cannot be held (too many cells or no memory).
+    bool drawTrack(Raster& raster);
+    void traceOuterZone(Raster& raster);
+    void traceInnerZones(Raster& raster);
+
+    // The job's own file handles; tests that drive steps set them directly.
+    std::FILE* inputFile = nullptr;
+    std::FILE* outputFile = nullptr;
+
+    // ---- state of the steps ----
+    std::vector<TrackPoint> points;
+    std::int32_t pointCount = 0;
+    std::array<CellPos, 1000> runBuffer{}; // cells of the current straight run
+    std::int32_t runLength = 0;
+    std::int32_t outLatDeg = 0, outLatMicro = 0, outLonDeg = 0, outLonMicro = 0;
+    std::int32_t outBreakCode = 0;
+    std::int32_t meanLatitude = 0; // whole degrees
+    std::int32_t curX = 0, curY = 0;
+    float ratioY = 0, ratioX = 0;
+    std::int32_t stepCount = 0;    // tracers' counter; 1 after a trace = failed
+    std::int32_t pointIndex = 0;
+    std::uint32_t NeighbourMask = 0;
+    std::int32_t startX = 0, startY = 0;
+    std::string StatusText;
+    std::int32_t progress = 0;
+    std::int32_t firstIndex = 0;
+
+    // Converts one raster cell back to latitude and longitude and writes one
+    // PLT point line with outBreakCode as its code.
+    void writeCellPoint(const Raster& raster, CellPos cell, std::int32_t lastValue);
+
+protected:
+    void Execute() override;
+
+    // The six status calls: each hands StatusText (or progress) to the front
+    // end on its own thread and waits until it has been shown.
+    void showInputLine();
+    void showOutputLine();
+    void showAlert();
+    void showOuterStatus();
+    void showInnerStatus();
+    void showProgress();
+
+private:
+    int readReceivedTrack(std::int32_t& pointsAllocated);
+    int readTrackFile(std::int32_t& pointsAllocated);
+    void finishBuild(Outcome outcome);
+
+    StatusSink& sink_;
+    Outcome outcome_ = Outcome::Running;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// The PLT track file ("OziExplorer Track Point File Version 2.1") as this
+// system reads and writes it.
+//
+// Lines on disk end with CR LF when we write them. When we read, a line ends
+// at LF, and a CR right before the LF belongs to the line end. A line is read
+// in pieces of at most 199 characters, the line end counting as one
+// character: a longer line becomes several pieces, and each piece counts as
+// a line of its own.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace plt {
+
+inline constexpr std::size_t MaxPiece = 199;
+inline constexpr const char* LineEnd = "\r\n";
+
+// Fixed header of a received track, and the description line that replaces
+// line 5 of every output (closed polygon, cross-hatched fill).
+inline constexpr const char* HeaderLine1 = "OziExplorer Track Point File Version 2.1";
+inline constexpr const char* HeaderLine2 = "WGS 84";
+inline constexpr const char* HeaderLine3 = "Altitude is in Feet";
+inline constexpr const char* HeaderLine4 = "Reserved 3";
+inline constexpr const char* DescriptionLine = "0,3,28776960,Dravenk_Zelkor-WORKS,0,10,4,2021376,0";
+
+struct Piece {
+    std::string text;      // without the line end
+    bool hasLineEnd = false;
+};
+
+// Reads the next piece; false at end of file with nothing read.
+bool readPiece(std::FILE* file, Piece& piece);
+// Writes a piece back as it was read, its line end (if any) as CR LF.
+void writePiece(std::FILE* file, const Piece& piece);
+void writeLine(std::FILE* file, std::string_view text);
+
+// Decimal degrees to micro-degrees: the product carried in extended
+// precision and truncated toward zero, never rounded (55.123456 gives
+// 55123455, since the nearest double lies just below). NaN gives 0; values
+// beyond the 32-bit range saturate.
+std::int32_t toMicroDegrees(double degrees);
+
+// Micro-degrees as text: sign, whole degrees, point, six digits
+// (-123 -> "-0.000123", -1000000 -> "-1.000000").
+std::string formatCoordinate(std::int32_t micro);
+
+// "  lat,  lon,code, last" with CR LF.
+std::string formatPointLine(std::int32_t latMicro, std::int32_t lonMicro, std::int32_t code, std::int32_t last);
+
+// Parses one point line with the track format's scan pattern; latitude and
+// longitude keep their previous values when they do not parse.
+void parsePointLine(const std::string& line, double& latitude, double& longitude, int& code);
+
+} // namespace plt

@@ -1,0 +1,44 @@
+#pragma once
+// Types and program-wide values shared by the build job and its front ends.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One track point in micro-degrees, truncated toward zero from decimal degrees.
+struct TrackPoint {
+    std::int32_t x = 0; // longitude * 10^6
+    std::int32_t y = 0; // latitude * 10^6
+};
+
+// Bounds of the drawn track points, micro-degrees. Written by a build's
+// rasterizer; the window's resolution rule reads them between builds.
+struct TrackBounds {
+    std::int32_t minX = 0;
+    std::int32_t maxX = 0;
+    std::int32_t minY = 0;
+    std::int32_t maxY = 0;
+};
+
+// A raster cell position: column x, row y.
+struct CellPos {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const CellPos&, const CellPos&) = default;
+};
+
+// A block of 20-byte point records handed over by the host tracking program.
+// Shared, never copied per build: a build keeps reading the block it started
+// with even when a newer block replaces it in the window.
+struct ReceivedBlock {
+    static constexpr std::size_t RecordSize = 20;
+    std::vector<unsigned char> bytes; // whole records only
+    std::int32_t count() const { return static_cast<std::int32_t>(bytes.size() / RecordSize); }
+};
+using ReceivedTrack = std::shared_ptr<const ReceivedBlock>;
+
+// Program-wide, written by the front end while no build runs (and by the
+// rasterizer for trackBounds); the thread start and the termination callback
+// order these accesses, so no lock is needed.
+extern TrackBounds trackBounds;
+extern int outerFilterStrength; // 1..10, position of the outer filter bar
+extern int innerFilterStrength; // 1..10, position of the inner filter bar

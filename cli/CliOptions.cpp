@@ -1,0 +1,159 @@
+#include "cli/CliOptions.h"
+
+#include <charconv>
+
+namespace {
+
+// Parses a whole decimal integer in [lo, hi]; an odd value moves to the next
+// even one when `even` is set (as the window's track bars do).
+bool parseRanged(const std::string& option, const std::string& text, int lo, int hi, bool even, int& out,
+                 std::string& error)
+{
+    long long value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value < lo || value > hi) {
+        error = option + ": expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                (even ? " (odd values go to the next even one)" : "") + ", got '" + text + "'";
+        return false;
+    }
+    if (even && value % 2 != 0)
+        ++value;
+    out = static_cast<int>(value);
+    return true;
+}
+
+} // namespace
+
+const char* cliUsage()
+{
+    return "usage: kordava-polygon-cli [OPTIONS] INPUT.plt OUTPUT.plt\n"
+           "       kordava-polygon-cli [OPTIONS] --received BLOCK.bin --device N OUTPUT.plt\n"
+           "\n"
+           "Builds the permitted zone (outline of the track drawn as a band) and the\n"
+           "forbidden zones (holes of the band) and writes them to one PLT file.\n"
+           "\n"
+           "  --resolution N      micro-degrees per raster cell, 10..1000, even (default 30)\n"
+           "  --band-width N      band width in cells, 4..42, even (default 20)\n"
+           "  --outer-filter N    outer zone point filter strength, 1..10 (default 2)\n"
+           "  --inner-filter N    inner zones point filter strength, 1..10 (default 2)\n"
+           "  --no-outer-filter   write every outline cell of the outer zone\n"
+           "  --no-inner-filter   write every outline cell of the inner zones\n"
+           "  --no-outer          do not write the outer zone\n"
+           "  --no-inner          do not build the inner zones\n"
+           "  --close             join the end of the track to its start\n"
+           "  --no-curvature      do not correct longitudes for the Earth's curvature\n"
+           "  --verbose           one status line per tracing step, no resolution hints\n"
+           "  --received FILE     build from a hand-over block of 20-byte records\n"
+           "  --device N          device number of the hand-over block\n"
+           "  -h, --help          show this help\n"
+           "  --version           show the version\n"
+           "\n"
+           "Status lines go to standard error. Exit status: 0 built, 1 the build failed,\n"
+           "2 usage error.\n";
+}
+
+CliParse parseCliOptions(const std::vector<std::string>& args)
+{
+    CliParse result;
+    CliOptions& o = result.options;
+    std::vector<std::string> positional;
+    auto fail = [&](std::string message) {
+        result.action = CliParse::Action::UsageError;
+        result.error = std::move(message);
+        return result;
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        std::string error;
+        struct Ranged {
+            const char* name;
+            int lo, hi;
+            bool even;
+            int* target;
+        };
+        const Ranged ranged[] = {
+            {"--resolution", 10, 1000, true, &o.resolution},
+            {"--band-width", 4, 42, true, &o.bandWidth},
+            {"--outer-filter", 1, 10, false, &o.outerFilter},
+            {"--inner-filter", 1, 10, false, &o.innerFilter},
+        };
+        bool handled = false;
+        for (const Ranged& r : ranged) {
+            if (arg == r.name) {
+                if (!value(text))
+                    return fail(std::string(r.name) + ": missing value");
+                if (!parseRanged(r.name, text, r.lo, r.hi, r.even, *r.target, error))
+                    return fail(error);
+                handled = true;
+            }
+        }
+        if (handled)
+            continue;
+        if (arg == "-h" || arg == "--help") {
+            result.action = CliParse::Action::Help;
+            return result;
+        } else if (arg == "--version") {
+            result.action = CliParse::Action::Version;
+            return result;
+        } else if (arg == "--no-outer-filter") {
+            o.filterOuter = false;
+        } else if (arg == "--no-inner-filter") {
+            o.filterInner = false;
+        } else if (arg == "--no-outer") {
+            o.buildOuter = false;
+        } else if (arg == "--no-inner") {
+            o.buildInner = false;
+        } else if (arg == "--close") {
+            o.closeTrack = true;
+        } else if (arg == "--no-curvature") {
+            o.earthCurvature = false;
+        } else if (arg == "--verbose") {
+            o.verbose = true;
+        } else if (arg == "--received") {
+            if (!value(o.receivedBlock) || o.receivedBlock.empty())
+                return fail("--received: missing file name");
+        } else if (arg == "--device") {
+            if (!value(text))
+                return fail("--device: missing value");
+            long long device = 0;
+            auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), device);
+            if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || device < -2147483648LL ||
+                device > 4294967295LL)
+                return fail("--device: expected a 32-bit device number, got '" + text + "'");
+            o.device = device;
+        } else if (arg == "--") {
+            positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return fail("unknown option '" + arg + "'");
+        } else {
+            positional.push_back(arg);
+        }
+    }
+
+    if (!o.receivedBlock.empty()) {
+        if (!o.device)
+            return fail("--received needs --device N");
+        if (positional.size() != 1)
+            return fail("--received takes exactly one file name: OUTPUT.plt");
+        o.output = positional[0];
+    } else {
+        if (o.device)
+            return fail("--device goes with --received");
+        if (positional.size() != 2)
+            return fail("expected INPUT.plt and OUTPUT.plt");
+        o.input = positional[0];
+        o.output = positional[1];
+    }
+    return result;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Command-line options of the headless twin. Each defaults to the window's
+// designer default, so the same file and the same defaults give the same bytes.
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CliOptions {
+    int resolution = 30;  // 10..1000, even
+    int bandWidth = 20;   // 4..42, even
+    int outerFilter = 2;  // 1..10
+    int innerFilter = 2;  // 1..10
+    bool filterOuter = true;
+    bool filterInner = true;
+    bool buildOuter = true;
+    bool buildInner = true;
+    bool closeTrack = false;
+    bool earthCurvature = true;
+    bool verbose = false;
+    std::string input;
+    std::string output;
+    // Hand-over block (records as the host sends them) in place of an input file.
+    std::string receivedBlock;
+    std::optional<long long> device;
+};
+
+struct CliParse {
+    enum class Action { Run, Help, Version, UsageError } action = Action::Run;
+    CliOptions options;
+    std::string error; // for UsageError: what was wrong, naming the option
+};
+
+CliParse parseCliOptions(const std::vector<std::string>& args);
+const char* cliUsage();

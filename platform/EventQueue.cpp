@@ -1,0 +1,50 @@
+#include "platform/EventQueue.h"
+
+namespace platform {
+
+void EventQueue::invokeAndWait(const std::function<void()>& fn)
+{
+    std::mutex doneMutex;
+    std::condition_variable doneWake;
+    bool done = false;
+    post([&] {
+        fn();
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneWake.notify_one();
+    });
+    std::unique_lock lock(doneMutex);
+    doneWake.wait(lock, [&] { return done; });
+}
+
+void EventQueue::post(std::function<void()> fn)
+{
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(fn));
+    wake_.notify_one();
+}
+
+void EventQueue::run()
+{
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopped_ || !calls_.empty(); });
+            if (calls_.empty())
+                return; // stopped and drained
+            call = std::move(calls_.front());
+            calls_.pop_front();
+        }
+        call();
+    }
+}
+
+void EventQueue::stop()
+{
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    wake_.notify_one();
+}
+
+} // namespace platform

@@ -1,0 +1,74 @@
+#include "platform/Paths.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+
+std::string extractFilePath(const std::string& path)
+{
+    const auto pos = path.rfind(PathDelimiter);
+    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+std::string extractFileName(const std::string& path)
+{
+    const auto pos = path.rfind(PathDelimiter);
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+bool directoryExists(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+std::string executableFolder()
+{
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::string(1, PathDelimiter);
+    return extractFilePath(exe.string());
+}
+
+std::string minimizeName(const std::string& fileName, int maxWidth, const TextWidth& textWidth)
+{
+    if (textWidth(fileName) <= maxWidth)
+        return fileName;
+
+    const std::string name = extractFileName(fileName);
+    std::string folder = extractFilePath(fileName);
+    const std::string delim(1, PathDelimiter);
+
+    // A rooted path keeps its leading delimiter in front of the "...".
+    const bool rooted = !folder.empty() && folder[0] == PathDelimiter;
+    if (rooted)
+        folder.erase(0, 1);
+    std::vector<std::string> folders;
+    for (std::size_t start = 0; start < folder.size();) {
+        const auto end = folder.find(PathDelimiter, start);
+        folders.push_back(folder.substr(start, end - start));
+        start = end + 1;
+    }
+
+    for (std::size_t removed = 1; removed <= folders.size(); ++removed) {
+        std::string candidate = (rooted ? delim : std::string()) + "..." + delim;
+        for (std::size_t i = removed; i < folders.size(); ++i)
+            candidate += folders[i] + delim;
+        candidate += name;
+        if (textWidth(candidate) <= maxWidth)
+            return candidate;
+    }
+    if (rooted && !folders.empty()) {
+        std::string candidate = "..." + delim + name;
+        if (textWidth(candidate) <= maxWidth)
+            return candidate;
+    }
+    return name;
+}
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+// Worker thread with a terminate flag and synchronized calls.
+//
+// A Thread is always created suspended; Start() launches Execute() on a new
+// thread. When Execute() returns -- normally or by an exception, which is
+// caught here and kept as text -- the termination callback is posted to the
+// owner's thread ("main thread") and run there; after it, a thread marked
+// free-on-terminate deletes itself on that same thread.
+//
+// The owner's thread is represented by MainThread: the window supplies one
+// built on its event loop, the command line one built on a plain queue.
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace platform {
+
+class MainThread {
+public:
+    virtual ~MainThread() = default;
+    // Runs fn on the main thread and returns when it has run. Never called
+    // from the main thread itself.
+    virtual void invokeAndWait(const std::function<void()>& fn) = 0;
+    // Queues fn to run on the main thread later; returns at once.
+    virtual void post(std::function<void()> fn) = 0;
+};
+
+class Thread {
+public:
+    explicit Thread(MainThread& mainThread);
+    virtual ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    void Start();
+    // Asks the body to stop; the body polls Terminated() and ends by itself.
+    void Terminate() { terminated_.store(true, std::memory_order_relaxed); }
+    bool Terminated() const { return terminated_.load(std::memory_order_relaxed); }
+
+    void setFreeOnTerminate(bool free) { freeOnTerminate_ = free; }
+    // Runs on the main thread once Execute() has returned, on every path.
+    void setOnTerminate(std::function<void(Thread&)> handler) { onTerminate_ = std::move(handler); }
+
+    // Text of an exception that escaped Execute(); empty when none did.
+    const std::string& fatalError() const { return fatalError_; }
+
+protected:
+    virtual void Execute() = 0;
+    // Runs fn on the main thread while this worker waits for it.
+    void Synchronize(const std::function<void()>& fn) { mainThread_.invokeAndWait(fn); }
+
+private:
+    void run();
+    void finish();
+
+    MainThread& mainThread_;
+    std::thread thread_;
+    std::atomic<bool> terminated_{false};
+    bool freeOnTerminate_ = false;
+    std::function<void(Thread&)> onTerminate_;
+    std::string fatalError_;
+};
+
+} // namespace platform

@@ -1,0 +1,214 @@
+// Track input and the PLT format: header copying, point parsing, the
+// truncating conversion and the coordinate text.
+#include "builder/TrackInput.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace testing_support;
+
+namespace {
+
+std::string header6(const std::string& eol, const std::string& count = "3")
+{
+    return "OziExplorer Track Point File Version 2.1" + eol + "WGS 84" + eol + "Altitude is in Feet" + eol +
+           "Reserved 3" + eol + "0,2,255,My track,0,0,2,8421376" + eol + count + eol;
+}
+
+std::string pointLine(double lat, double lon, const std::string& eol)
+{
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "  %.6f,  %.6f,0, -777.0,40000.0, 01-Jan-09,00:00:00", lat, lon);
+    return buf + eol;
+}
+
+struct ReadResult {
+    int count = 0;
+    std::int32_t allocated = 0;
+    std::string output;
+    std::vector<TrackPoint> points;
+    std::vector<std::string> status;
+};
+
+ReadResult readFrom(const std::string& input)
+{
+    InlineMainThread main;
+    RecordingStatus status;
+    Potok job(main, status);
+    job.inputName = "in.plt";
+    job.inputFile = std::tmpfile();
+    job.outputFile = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), job.inputFile);
+    std::rewind(job.inputFile);
+
+    ReadResult r;
+    r.count = job.readTrack(r.allocated);
+    r.points.assign(job.points.begin(), job.points.begin() + job.pointCount);
+    std::fflush(job.outputFile);
+    std::rewind(job.outputFile);
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, job.outputFile)) > 0;)
+        r.output.append(buf, n);
+    std::fclose(job.inputFile);
+    std::fclose(job.outputFile);
+    r.status = status.lines;
+    return r;
+}
+
+const std::string Desc = std::string(plt::DescriptionLine) + "\r\n";
+
+} // namespace
+
+struct HeaderCase {
+    const char* name;
+    std::string input;
+    int points;
+    std::string header; // expected output
+};
+
+class HeaderCases : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderCases, CopiesHeaderAndCountsPoints)
+{
+    const HeaderCase& c = GetParam();
+    const ReadResult r = readFrom(c.input);
+    EXPECT_EQ(r.count, c.points);
+    EXPECT_EQ(r.output, c.header);
+}
+
+std::string points(int n, const std::string& eol = "\n")
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += pointLine(55.0 + i * 0.001, 37.0, eol);
+    return s;
+}
+
+const std::string LongLine(250, 'x');
+
+std::string outputHeader(const std::string& count)
+{
+    return "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n" + Desc +
+           count + "\r\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plt, HeaderCases,
+    ::testing::Values(
+        HeaderCase{"Empty", "", 0, ""},
+        HeaderCase{"OneLine", "A\n", 0, "A\r\n"},
+        HeaderCase{"FourLines", "A\nB\nC\nD\n", 0, "A\r\nB\r\nC\r\nD\r\n"},
+        HeaderCase{"FiveLines", "A\nB\nC\nD\nE\n", 0, "A\r\nB\r\nC\r\nD\r\n" + Desc},
+        HeaderCase{"HeaderOnly", "A\nB\nC\nD\nE\n7\n", 0, "A\r\nB\r\nC\r\nD\r\n" + Desc + "7\r\n"},
+        HeaderCase{"CountNotANumber", "A\nB\nC\nD\nE\nabc\n" + points(15), 10,
+                   "A\r\nB\r\nC\r\nD\r\n" + Desc + "abc\r\n"},
+        HeaderCase{"CountMinusTen", "A\nB\nC\nD\nE\n-10\n" + points(5), 0, "A\r\nB\r\nC\r\nD\r\n" + Desc + "-10\r\n"},
+        HeaderCase{"CountZero25Lines", "A\nB\nC\nD\nE\n0\n" + points(25), 10, "A\r\nB\r\nC\r\nD\r\n" + Desc + "0\r\n"},
+        HeaderCase{"CountBelowLines", "A\nB\nC\nD\nE\n2\n" + points(20), 12, "A\r\nB\r\nC\r\nD\r\n" + Desc + "2\r\n"},
+        // A 250-character line 1 is two pieces: 199 characters, then the rest;
+        // the second piece is taken as line 2, so "D" is dropped as line 5, "5"
+        // is the count, and "E" is read as a point line.
+        HeaderCase{"LongHeaderLine", LongLine + "\nB\nC\nD\n5\nE\n" + points(3), 4,
+                   std::string(199, 'x') + std::string(51, 'x') + "\r\nB\r\nC\r\n" + Desc + "5\r\n"},
+        HeaderCase{"CrLfInput", header6("\r\n") + points(3, "\r\n"), 3, outputHeader("3")},
+        HeaderCase{"LfInput", header6("\n") + points(3, "\n"), 3, outputHeader("3")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrackInput, HeaderLinesOneToFourAndSixAreCopiedAndFiveIsReplaced)
+{
+    const ReadResult r = readFrom(header6("\r\n") + points(3, "\r\n"));
+    EXPECT_EQ(r.output, outputHeader("3"));
+    ASSERT_FALSE(r.status.empty());
+    EXPECT_EQ(r.status.front(), "input: in.plt");
+}
+
+TEST(TrackInput, PieceRuleCountsTheLineEndAsOneCharacter)
+{
+    // 198 characters plus CR LF is one piece; 199 plus CR LF is a piece and an empty line.
+    for (const std::string eol : {"\n", "\r\n"}) {
+        const std::string body = header6("\n") + std::string(198, '1') + eol + std::string(199, '2') + eol;
+        const ReadResult r = readFrom(body);
+        EXPECT_EQ(r.count, 3) << "line end " << eol.size();
+    }
+}
+
+TEST(TrackInput, BlankLineAfterLastPointRepeatsIt)
+{
+    const ReadResult r = readFrom(header6("\n") + pointLine(55.5, 37.25, "\n") + "\n");
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(r.points[0].x, 37250000);
+    EXPECT_EQ(r.points[0].y, 55500000);
+    EXPECT_EQ(r.points[1].x, r.points[0].x);
+    EXPECT_EQ(r.points[1].y, r.points[0].y);
+}
+
+TEST(TrackInput, OwnOutputReadsBackAsATrack)
+{
+    const std::string own = header6("\r\n") + plt::formatPointLine(55123456, -123, 0, 0) +
+                            plt::formatPointLine(-1000000, 37000000, 1, 1);
+    const ReadResult r = readFrom(own);
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(r.points[0].y, 55123455); // nearest double lies below, truncated
+    EXPECT_EQ(r.points[1].y, -1000000);
+    EXPECT_EQ(r.points[1].x, 37000000);
+}
+
+TEST(TrackInput, ReceivedTrackWritesFixedHeaderAndCount)
+{
+    InlineMainThread main;
+    RecordingStatus status;
+    Potok job(main, status);
+    auto block = std::make_shared<ReceivedBlock>();
+    block->bytes.resize(3 * ReceivedBlock::RecordSize);
+    for (int i = 0; i < 3; ++i) {
+        const double lon = 37.5 + i, lat = -55.123456;
+        std::memcpy(block->bytes.data() + i * 20 + 4, &lon, 8);
+        std::memcpy(block->bytes.data() + i * 20 + 12, &lat, 8);
+    }
+    job.receivedTrack = block;
+    job.outputFile = std::tmpfile();
+    std::int32_t allocated = 0;
+    ASSERT_EQ(job.readTrack(allocated), 3);
+    EXPECT_EQ(allocated, 1);
+    EXPECT_EQ(job.points[2].x, 39500000);
+    EXPECT_EQ(job.points[2].y, -55123455);
+    std::rewind(job.outputFile);
+    char buf[512] = {};
+    std::fread(buf, 1, sizeof buf - 1, job.outputFile);
+    EXPECT_EQ(std::string(buf), "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\n"
+                                "Reserved 3\r\n" + Desc + "3\r\n");
+    EXPECT_TRUE(status.lines.empty()); // Label1 keeps the hand-over text
+    std::fclose(job.outputFile);
+}
+
+TEST(PltFormat, ConversionTruncatesTowardZero)
+{
+    const struct {
+        double degrees;
+        std::int32_t micro;
+    } cases[] = {
+        {55.123456, 55123455}, {-55.123456, -55123455}, {55.1234567, 55123456}, {55.5, 55500000},
+        {0.0, 0},              {-0.0000009, 0},          {1e300, INT32_MAX},    {-1e300, INT32_MIN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plt::toMicroDegrees(c.degrees), c.micro) << c.degrees;
+    EXPECT_EQ(plt::toMicroDegrees(std::nan("")), 0);
+}
+
+TEST(PltFormat, CoordinateText)
+{
+    const struct {
+        std::int32_t micro;
+        const char* text;
+    } cases[] = {
+        {-123, "-0.000123"},          {-1000000, "-1.000000"},       {0, "0.000000"},
+        {55123456, "55.123456"},      {-55123456, "-55.123456"},     {999999, "0.999999"},
+        {INT32_MIN, "-2147.483648"},  {INT32_MAX, "2147.483647"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plt::formatCoordinate(c.micro), c.text);
+    EXPECT_EQ(plt::formatPointLine(55123456, -123, 1, 1), "  55.123456,  -0.000123,1, 1\r\n");
+}

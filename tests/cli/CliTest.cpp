@@ -1,0 +1,150 @@
+// The command-line twin, run as a user runs it: arguments in, status lines
+// on standard error, exit status out.
+#include "cli/CliOptions.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+using namespace testing_support;
+
+namespace {
+
+struct CliRunResult {
+    int status = -1;
+    std::string err;
+};
+
+std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+CliRunResult runCliBinary(const TempDir& dir, const std::vector<std::string>& args)
+{
+    std::string cmd = quote(KORDAVA_CLI_PATH);
+    for (const auto& a : args)
+        cmd += " " + quote(a);
+    const std::string errFile = dir.path("stderr.txt");
+    cmd += " 2>" + quote(errFile) + " >/dev/null";
+    CliRunResult r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.err = readFile(errFile);
+    return r;
+}
+
+bool contains(const std::string& haystack, const std::string& needle)
+{
+    return haystack.find(needle) != std::string::npos;
+}
+
+const std::string Sample = std::string(KORDAVA_EXAMPLES_DIR) + "/sample.plt";
+
+} // namespace
+
+TEST(Cli, SampleHeaderIsCopiedWithOwnDescriptionLine)
+{
+    TempDir dir;
+    const std::string out = dir.path("out.plt");
+    const CliRunResult r = runCliBinary(dir, {Sample, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string in = readFile(Sample);
+    const std::string written = readFile(out);
+    // Lines 1-4 and 6 as read (CR LF), line 5 replaced.
+    std::vector<std::string> inLines, outLines;
+    for (const std::string* text : {&in, &written}) {
+        auto& lines = text == &in ? inLines : outLines;
+        std::size_t start = 0;
+        for (int i = 0; i < 6; ++i) {
+            const auto end = text->find("\r\n", start);
+            ASSERT_NE(end, std::string::npos);
+            lines.push_back(text->substr(start, end - start));
+            start = end + 2;
+        }
+    }
+    for (int i : {0, 1, 2, 3, 5})
+        EXPECT_EQ(outLines[i], inLines[i]);
+    EXPECT_EQ(outLines[4], "0,3,28776960,Dravenk_Zelkor-WORKS,0,10,4,2021376,0");
+    EXPECT_TRUE(contains(r.err, "output: " + out + "\n"));
+    EXPECT_TRUE(contains(r.err, "input: " + Sample + "\n"));
+    EXPECT_TRUE(contains(r.err, "summary: built"));
+}
+
+TEST(Cli, FailuresPrintTheirStatusLineAndExitOne)
+{
+    TempDir dir;
+    const std::string shortFile = dir.write("short.plt", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string line;
+        bool outputExists;
+        std::string outputBytes;
+    } cases[] = {
+        {"missing input", {dir.path("nope.plt"), dir.path("o1.plt")}, "input: Не открыт входной файл\n", false, ""},
+        {"uncreatable output", {Sample, dir.path("no/such/dir/o2.plt")}, "output: Не создан файл POLYGON.plt\n",
+         false, ""},
+        {"short input", {shortFile, dir.path("o3.plt")}, "input: Ошибка записи массива\n", true,
+         "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRunResult r = runCliBinary(dir, c.args);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_TRUE(contains(r.err, c.line)) << c.name << "\n" << r.err;
+        EXPECT_EQ(fileExists(c.args[1]), c.outputExists) << c.name;
+        if (c.outputExists) {
+            EXPECT_EQ(readFile(c.args[1]), c.outputBytes) << c.name;
+        }
+    }
+}
+
+TEST(Cli, UsageErrorsExitTwoAndNameTheOption)
+{
+    TempDir dir;
+    const struct {
+        std::vector<std::string> args;
+        const char* mention;
+    } cases[] = {
+        {{"--resolution", "5", "a", "b"}, "--resolution: expected a whole number from 10 to 1000"},
+        {{"--resolution", "abc", "a", "b"}, "--resolution"},
+        {{"--band-width", "44", "a", "b"}, "--band-width: expected a whole number from 4 to 42"},
+        {{"--outer-filter", "0", "a", "b"}, "--outer-filter: expected a whole number from 1 to 10"},
+        {{"--inner-filter", "11", "a", "b"}, "--inner-filter"},
+        {{"--bogus", "a", "b"}, "unknown option '--bogus'"},
+        {{"only-one.plt"}, "expected INPUT.plt and OUTPUT.plt"},
+        {{"--resolution"}, "--resolution: missing value"},
+    };
+    for (const auto& c : cases) {
+        const CliRunResult r = runCliBinary(dir, c.args);
+        EXPECT_EQ(r.status, 2) << c.mention;
+        EXPECT_TRUE(contains(r.err, c.mention)) << r.err;
+        EXPECT_TRUE(contains(r.err, "usage:"));
+    }
+}
+
+TEST(CliOptions, DefaultsAndEvenRule)
+{
+    CliParse p = parseCliOptions({"in.plt", "out.plt"});
+    ASSERT_EQ(p.action, CliParse::Action::Run);
+    EXPECT_EQ(p.options.resolution, 30);
+    EXPECT_EQ(p.options.bandWidth, 20);
+    EXPECT_EQ(p.options.outerFilter, 2);
+    EXPECT_TRUE(p.options.earthCurvature);
+    EXPECT_FALSE(p.options.closeTrack);
+
+    p = parseCliOptions({"--resolution", "31", "--band-width", "5", "--close", "--no-curvature", "i", "o"});
+    ASSERT_EQ(p.action, CliParse::Action::Run);
+    EXPECT_EQ(p.options.resolution, 32);
+    EXPECT_EQ(p.options.bandWidth, 6);
+    EXPECT_TRUE(p.options.closeTrack);
+    EXPECT_FALSE(p.options.earthCurvature);
+
+    EXPECT_EQ(parseCliOptions({"--resolution", "999", "i", "o"}).options.resolution, 1000);
+    EXPECT_EQ(parseCliOptions({"--help"}).action, CliParse::Action::Help);
+    EXPECT_EQ(parseCliOptions({"--version"}).action, CliParse::Action::Version);
+}
