@@ -174,6 +174,7 @@ void TTrevantForm::StartBuild(const QString& inputName, const QString& outputNam
     job->closeTrack = CheckBox7->isChecked() ? 1 : 0;
     job->inputName = inputName.toStdString();
     job->outputName = outputName.toStdString();
+    job->receivedTrack = receivedTrack;
     job->setOnTerminate([this](platform::Thread&) { PotokTerminate(); });
     job->Start();
 }

@@ -43,6 +43,11 @@ public:
     bool inputChosen = false;
     bool outputChosen = false;
     Potok* currentWorker = nullptr; // not an owner: the job frees itself
+    // Track handed over by the host program; null when none is held. A build
+    // shares the block it started with, so a newer message never disturbs it.
+    ReceivedTrack receivedTrack;
+    std::int32_t receivedCount = 0;
+    std::uint32_t deviceNumber = 0;
     bool buildRunning() const { return currentWorker != nullptr; }
 
     void StartBuild(const QString& inputName, const QString& outputName);

@@ -48,6 +48,16 @@ public:
         return v == Band || v == Visited;
     }
 
+    // The neighbour mask of cell (x, y): one bit per neighbour that reads Band
+    // or Visited -- 1 NW, 2 N, 4 NE, 8 W, 16 E, 32 SW, 64 S, 128 SE (N is the
+    // row above). Neighbours outside the raster leave their bit clear.
+    std::uint32_t neighbourMask(std::int32_t x, std::int32_t y) const
+    {
+        return (isSet(x - 1, y - 1) ? 1u : 0u) | (isSet(x, y - 1) ? 2u : 0u) | (isSet(x + 1, y - 1) ? 4u : 0u) |
+               (isSet(x - 1, y) ? 8u : 0u) | (isSet(x + 1, y) ? 16u : 0u) | (isSet(x - 1, y + 1) ? 32u : 0u) |
+               (isSet(x, y + 1) ? 64u : 0u) | (isSet(x + 1, y + 1) ? 128u : 0u);
+    }
+
     std::uint8_t& at(std::int32_t x, std::int32_t y) { return cells_[index(x, y)]; }
     std::uint8_t at(std::int32_t x, std::int32_t y) const { return cells_[index(x, y)]; }
     // The cells of column x, rows 0..height-1.
