@@ -95,6 +95,10 @@ public:
     // Converts one raster cell back to latitude and longitude and writes one
     // PLT point line with outBreakCode as its code.
     void writeCellPoint(const Raster& raster, CellPos cell, std::int32_t lastValue);
+    // One step of the straight-run filter (see VertexOutput.cpp): writes the
+    // cells where a straight run of an outline ends.
+    void filterRunCell(const Raster& raster, CellPos cell, int strength, int rowsBelow, int rowsAbove,
+                       std::int32_t lastValue);
 
 protected:
     void Execute() override;
