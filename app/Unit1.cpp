@@ -1,14 +1,21 @@
-// The main window, its start-up run modes, and the start and end of builds.
+// The main window, its start-up run modes, its parameter rules, and the start
+// and end of builds.
 #include "app/Unit1.h"
 
 #include "app/Func.h"
+#include "app/Unit2.h"
 #include "builder/Potok.h"
 #include "platform/Paths.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -34,7 +41,44 @@ QSlider* makeTrackBar(QWidget* parent, int min, int max, int tick, int position)
     return bar;
 }
 
+QString folderOf(const QString& path)
+{
+    return QString::fromStdString(platform::extractFilePath(path.toStdString()));
+}
+
+QString nameOf(const QString& path)
+{
+    return QString::fromStdString(platform::extractFileName(path.toStdString()));
+}
+
 } // namespace
+
+QFont WindowFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setPixelSize(11);
+    return font;
+}
+
+float PermittedDeviation(std::int32_t bandWidth, std::int32_t resolution)
+{
+    // Products in extended precision, each step's result rounded to single:
+    // the readout must show the very integers it always showed, also where
+    // the exact value lies close to a half.
+    const std::int32_t n = bandWidth * resolution;
+    const float a = static_cast<float>(static_cast<long double>(n) * 5e-7L);
+    const float b =
+        static_cast<float>(static_cast<long double>(a) * static_cast<long double>(3.14) * (1.0L / 180.0L));
+    return static_cast<float>(static_cast<long double>(b) * static_cast<long double>(6.378e6f));
+}
+
+QString DeviationText(std::int32_t bandWidth, std::int32_t resolution)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Отклонение не более: %.0f м",
+                  static_cast<double>(PermittedDeviation(bandWidth, resolution)));
+    return QString::fromUtf8(text);
+}
 
 TTrevantForm::TTrevantForm(const QStringList& params, DialogSeam* dialogs, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), mainThread_(this)
@@ -49,6 +93,7 @@ TTrevantForm::TTrevantForm(const QStringList& params, DialogSeam* dialogs, QWidg
     setFontColour(Label2, Green);
     inputChosen = outputChosen = outputNameProposed = false;
     exeFolder = QString::fromStdString(platform::executableFolder());
+    OpenDialog1.initialDir = exeFolder; // the program's own folder until the settings say otherwise
     LoadSettings(*this, exeFolder);
 
     if (params.size() > 1) {
@@ -69,22 +114,23 @@ TTrevantForm::TTrevantForm(const QStringList& params, DialogSeam* dialogs, QWidg
 
 TTrevantForm::~TTrevantForm()
 {
-    // closeEvent waits for a running job; a window destroyed without being
-    // closed must not leave the job calling into it either.
-    if (currentWorker) {
-        currentWorker->Terminate();
-        QEventLoop loop;
-        connect(this, &TTrevantForm::buildFinished, &loop, &QEventLoop::quit);
-        while (currentWorker)
-            loop.exec();
-    }
+    // A window destroyed without being closed must not leave the job calling
+    // into it either.
+    WaitForWorker();
 }
 
 void TTrevantForm::createControls()
 {
+    setFont(WindowFont());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(610, 327);
+
+    // Labels and static texts size themselves to their text; the designer's
+    // sizes of the static texts were made for another font.
     auto label = [this](const QString& text, int x, int y) {
         auto* l = new QLabel(text, this);
+        l->setTextFormat(Qt::PlainText);
         l->move(x, y);
         l->adjustSize();
         return l;
@@ -94,10 +140,11 @@ void TTrevantForm::createControls()
         b->setGeometry(x, y, w, h);
         return b;
     };
+    // A check box is at least as wide as its caption needs.
     auto checkBox = [this](const QString& text, int x, int y, int w, int h, bool checked) {
         auto* c = new QCheckBox(text, this);
-        c->setGeometry(x, y, w, h);
         c->setChecked(checked);
+        c->setGeometry(x, y, std::max(w, c->sizeHint().width()), h);
         return c;
     };
 
@@ -122,13 +169,16 @@ void TTrevantForm::createControls()
     CheckBox3 = checkBox(QStringLiteral("Фильтр точек внешней зоны"), 240, 160, 169, 17, true);
     CheckBox4 = checkBox(QStringLiteral("Фильтр точек внутренней зоны"), 416, 160, 185, 17, true);
     TrackBar3 = makeTrackBar(this, 1, 10, 1, 2);
-    TrackBar3->setGeometry(232, 184, 185, 33);
+    TrackBar3->setGeometry(232, 184, 184, 33); // one pixel narrower: it overlapped TrackBar4
     TrackBar4 = makeTrackBar(this, 1, 10, 1, 2);
     TrackBar4->setGeometry(416, 184, 185, 33);
+    // CheckBox6 and CheckBox2 stand 8 pixels right of the designer's place, in
+    // line with TrackBar3, so that CheckBox1's caption fits in front of them;
+    // CheckBox2 is one pixel narrower to end where CheckBox5 begins.
     CheckBox7 = checkBox(QStringLiteral("Замкнуть начало и конец трека"), 8, 232, 193, 17, false);
-    CheckBox6 = checkBox(QStringLiteral("Строить внешний полигон"), 224, 232, 161, 17, true);
+    CheckBox6 = checkBox(QStringLiteral("Строить внешний полигон"), 232, 232, 161, 17, true);
     CheckBox1 = checkBox(QStringLiteral("Вывод дополнительной информации"), 8, 256, 209, 17, false);
-    CheckBox2 = checkBox(QStringLiteral("Строить внутренний полигон"), 224, 256, 185, 17, true);
+    CheckBox2 = checkBox(QStringLiteral("Строить внутренний полигон"), 232, 256, 184, 17, true);
     CheckBox5 = checkBox(QStringLiteral("Учесть  скругление земли"), 416, 256, 169, 17, true);
     CheckBox5->setEnabled(false);
     Label10 = label(QString(), 8, 280);
@@ -140,21 +190,52 @@ void TTrevantForm::createControls()
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
+    const std::pair<QWidget*, const char*> names[] = {
+        {StaticText1, "StaticText1"}, {StaticText2, "StaticText2"}, {StaticText3, "StaticText3"},
+        {StaticText4, "StaticText4"}, {Label1, "Label1"},           {Label2, "Label2"},
+        {Label7, "Label7"},           {Label8, "Label8"},           {Label9, "Label9"},
+        {Label10, "Label10"},         {Label11, "Label11"},         {Button1, "Button1"},
+        {Button2, "Button2"},         {Button3, "Button3"},         {Button4, "Button4"},
+        {Button5, "Button5"},         {TrackBar1, "TrackBar1"},     {TrackBar2, "TrackBar2"},
+        {TrackBar3, "TrackBar3"},     {TrackBar4, "TrackBar4"},     {CheckBox1, "CheckBox1"},
+        {CheckBox2, "CheckBox2"},     {CheckBox3, "CheckBox3"},     {CheckBox4, "CheckBox4"},
+        {CheckBox5, "CheckBox5"},     {CheckBox6, "CheckBox6"},     {CheckBox7, "CheckBox7"},
+        {ProgressBar1, "ProgressBar1"},
+    };
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(QLatin1String(name));
+
     OpenDialog1.filter = QStringLiteral("Track file (*.PLT *.plt);;All file (*)");
-    OpenDialog1.initialDir = QStringLiteral("C:\\Кордава полигон");
     SaveDialog1.filter = QStringLiteral("Polygon file (*.plt)");
     SaveDialog1.defaultSuffix = QStringLiteral("plt");
     SaveDialog1.confirmOverwrite = true;
 
+    // Connected only now, so that the designer values above run no handler.
+    connect(TrackBar1, &QSlider::valueChanged, this, &TTrevantForm::TrackBar1Change);
+    connect(TrackBar2, &QSlider::valueChanged, this, &TTrevantForm::TrackBar2Change);
+    connect(TrackBar3, &QSlider::valueChanged, this, &TTrevantForm::TrackBar3Change);
+    connect(TrackBar4, &QSlider::valueChanged, this, &TTrevantForm::TrackBar4Change);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TTrevantForm::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TTrevantForm::CheckBox2Click);
+    connect(CheckBox3, &QCheckBox::toggled, this, &TTrevantForm::CheckBox3Click);
+    connect(CheckBox4, &QCheckBox::toggled, this, &TTrevantForm::CheckBox4Click);
     connect(Button1, &QPushButton::clicked, this, &TTrevantForm::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TTrevantForm::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TTrevantForm::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TTrevantForm::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TTrevantForm::Button5Click);
 }
 
 void TTrevantForm::FormCreate()
 {
+    setWindowState(Qt::WindowNoState);
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
     exeFolder = QString::fromStdString(platform::executableFolder());
     LoadSettings(*this, exeFolder);
 }
+
+// ---- builds ----
 
 void TTrevantForm::StartBuild(const QString& inputName, const QString& outputName)
 {
@@ -181,26 +262,20 @@ void TTrevantForm::StartBuild(const QString& inputName, const QString& outputNam
 
 void TTrevantForm::DisableInputs()
 {
-    for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button4),
-                       static_cast<QWidget*>(Button5), static_cast<QWidget*>(TrackBar1),
-                       static_cast<QWidget*>(TrackBar2), static_cast<QWidget*>(TrackBar3),
-                       static_cast<QWidget*>(TrackBar4), static_cast<QWidget*>(CheckBox1),
-                       static_cast<QWidget*>(CheckBox2), static_cast<QWidget*>(CheckBox3),
-                       static_cast<QWidget*>(CheckBox4), static_cast<QWidget*>(CheckBox5),
-                       static_cast<QWidget*>(CheckBox6), static_cast<QWidget*>(CheckBox7)})
+    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button4, Button5, TrackBar1, TrackBar2,
+                                                      TrackBar3, TrackBar4, CheckBox1, CheckBox2, CheckBox3,
+                                                      CheckBox4, CheckBox5, CheckBox6, CheckBox7})
         w->setEnabled(false);
     Button3->setEnabled(true);
 }
 
 void TTrevantForm::EnableInputs()
 {
-    for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button4),
-                       static_cast<QWidget*>(Button5), static_cast<QWidget*>(TrackBar1),
-                       static_cast<QWidget*>(TrackBar2), static_cast<QWidget*>(TrackBar3),
-                       static_cast<QWidget*>(TrackBar4), static_cast<QWidget*>(CheckBox1),
-                       static_cast<QWidget*>(CheckBox2), static_cast<QWidget*>(CheckBox3),
-                       static_cast<QWidget*>(CheckBox4), static_cast<QWidget*>(CheckBox6),
-                       static_cast<QWidget*>(CheckBox7)})
+    // TrackBar3 and TrackBar4 come back whatever CheckBox3 and CheckBox4
+    // say; CheckBox5 only follows CheckBox1 when that is checked.
+    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button4, Button5, TrackBar1, TrackBar2,
+                                                      TrackBar3, TrackBar4, CheckBox1, CheckBox2, CheckBox3,
+                                                      CheckBox4, CheckBox6, CheckBox7})
         w->setEnabled(true);
     Button3->setEnabled(false);
     if (CheckBox1->isChecked())
@@ -215,9 +290,118 @@ void TTrevantForm::PotokTerminate()
     emit buildFinished();
 }
 
+void TTrevantForm::WaitForWorker()
+{
+    // The job is asked to stop, and its status calls are served until it has
+    // ended; only then may anything it uses go away.
+    if (!currentWorker)
+        return;
+    currentWorker->Terminate();
+    QEventLoop loop;
+    connect(this, &TTrevantForm::buildFinished, &loop, &QEventLoop::quit);
+    while (currentWorker)
+        loop.exec();
+}
+
+// ---- parameter rules ----
+
+void TTrevantForm::ShowDeviation()
+{
+    setLabel(Label8, DeviationText(TrackBar2->value(), TrackBar1->value()));
+}
+
+void TTrevantForm::TrackBar1Change()
+{
+    // Odd positions move up to the next even one; that runs this handler
+    // again, and this call then goes on with the even position.
+    if (TrackBar1->value() % 2 != 0)
+        TrackBar1->setValue(TrackBar1->value() + 1);
+    setLabel(Label7, QStringLiteral("Разрешение: %1").arg(TrackBar1->value()));
+    ShowDeviation();
+}
+
+void TTrevantForm::TrackBar2Change()
+{
+    if (TrackBar2->value() % 2 != 0)
+        TrackBar2->setValue(TrackBar2->value() + 1);
+    ShowDeviation();
+}
+
+void TTrevantForm::ApplyBandWidthRule()
+{
+    // Stronger filtering needs a wider band to keep the outline smooth.
+    const int m = std::max(outerFilterStrength, innerFilterStrength);
+    TrackBar2->setValue(m <= 4 ? 20 : m <= 6 ? 30 : 40);
+}
+
+void TTrevantForm::ApplyResolutionRule()
+{
+    // Coarser cells for larger tracks, judged by the last track built in
+    // this run (all bounds 0 before the first build).
+    const std::int32_t spanX = trackBounds.maxX - trackBounds.minX;
+    const std::int32_t spanY = trackBounds.maxY - trackBounds.minY;
+    if (spanX > 200000 || spanY > 200000)
+        TrackBar1->setValue(50);
+    if (spanX > 300000 || spanY > 300000)
+        TrackBar1->setValue(100);
+}
+
+void TTrevantForm::TrackBar3Change()
+{
+    outerFilterStrength = TrackBar3->value();
+    innerFilterStrength = TrackBar4->value();
+    ApplyBandWidthRule();
+}
+
+void TTrevantForm::TrackBar4Change()
+{
+    outerFilterStrength = TrackBar3->value();
+    innerFilterStrength = TrackBar4->value();
+    ApplyBandWidthRule();
+}
+
+void TTrevantForm::CheckBox1Click()
+{
+    CheckBox5->setEnabled(CheckBox1->isChecked());
+}
+
+void TTrevantForm::CheckBox2Click()
+{
+    if (CheckBox2->isChecked())
+        TrackBar2->setValue(20);
+    // 31 first, so that TrackBar1Change runs and refreshes the readouts even
+    // when the position already is 30.
+    TrackBar1->setValue(31);
+    TrackBar1->setValue(30);
+    ApplyResolutionRule();
+    ApplyBandWidthRule();
+}
+
+void TTrevantForm::CheckBox3Click()
+{
+    TrackBar3->setEnabled(CheckBox3->isChecked());
+}
+
+void TTrevantForm::CheckBox4Click()
+{
+    TrackBar4->setEnabled(CheckBox4->isChecked());
+}
+
+// ---- buttons ----
+
 void TTrevantForm::Button1Click()
 {
     DisableInputs();
+    if (!outputNameProposed) {
+        // The save dialog's current folder, and the input's name (or the
+        // device's number for a handed-over track) after "POLYGON_".
+        const QString folder = folderOf(SaveDialog1.fileName);
+        if (receivedTrack)
+            SaveDialog1.fileName =
+                folder + QStringLiteral("POLYGON_%1.plt").arg(static_cast<std::int32_t>(deviceNumber));
+        else
+            SaveDialog1.fileName = folder + QStringLiteral("POLYGON_") + nameOf(OpenDialog1.fileName);
+    }
     if (dialogs_->execSave(this, SaveDialog1)) {
         outputNameProposed = true;
         outputChosen = true;
@@ -227,26 +411,73 @@ void TTrevantForm::Button1Click()
     }
 }
 
+void TTrevantForm::Button2Click()
+{
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+    TrackBar2->setValue(20);
+    TrackBar1->setValue(30);
+    ApplyResolutionRule();
+    ApplyBandWidthRule();
+    TrackBar3->setValue(2);
+    TrackBar4->setValue(2);
+    SaveSettings(*this, exeFolder);
+    CheckBox1->setChecked(false);
+    CheckBox2->setChecked(true);
+    CheckBox3->setChecked(true);
+    CheckBox4->setChecked(true);
+    CheckBox5->setChecked(true);
+    CheckBox6->setChecked(true);
+    CheckBox7->setChecked(false);
+    Button1->setEnabled(true);
+    Button2->setEnabled(true);
+}
+
 void TTrevantForm::Button3Click()
 {
+    // Only asks: the job polls the flag and ends by itself, and its end runs
+    // PotokTerminate.
     if (currentWorker)
         currentWorker->Terminate();
 }
 
+void TTrevantForm::Button4Click()
+{
+    if (Form2)
+        Form2->exec();
+}
+
+void TTrevantForm::Button5Click()
+{
+    if (!dialogs_->execOpen(this, OpenDialog1))
+        return;
+    outputNameProposed = false;
+    inputChosen = true;
+    // A chosen file replaces a handed-over track; the device number stays.
+    receivedTrack.reset();
+    receivedCount = 0;
+    setLabel(Label1, shortened(Label1, OpenDialog1.fileName));
+}
+
+// ---- closing ----
+
+void TTrevantForm::FormClose()
+{
+    // Closing while a build runs: stop it and wait first, so that the track
+    // it reads and the window it reports to outlive it.
+    WaitForWorker();
+    receivedTrack.reset();
+    receivedCount = 0;
+    SaveSettings(*this, exeFolder);
+}
+
 void TTrevantForm::closeEvent(QCloseEvent* event)
 {
-    // A running job is asked to stop, and its status calls are served until
-    // it has ended; only then is anything it may use released.
-    if (currentWorker) {
-        currentWorker->Terminate();
-        QEventLoop loop;
-        connect(this, &TTrevantForm::buildFinished, &loop, &QEventLoop::quit);
-        while (currentWorker)
-            loop.exec();
-    }
-    SaveSettings(*this, exeFolder);
+    FormClose();
     event->accept();
 }
+
+// ---- status lines ----
 
 QString TTrevantForm::shortened(const QLabel* label, const QString& text) const
 {

@@ -1,6 +1,12 @@
 #pragma once
-// The main window: every parameter of a build in its controls, start and
-// cancel of builds, and the worker's status lines and progress.
+// The main window: every parameter of a build in its controls, the rules that
+// keep them consistent, start and cancel of builds, and the worker's status
+// lines and progress.
+//
+// Handlers reach each other through the controls, as the window was designed:
+// setting a track bar's position or a check box's state from code runs its
+// handler only when the value actually changes (QSlider::valueChanged and
+// QCheckBox::toggled behave exactly so), and some rules depend on that.
 #include "app/Dialogs.h"
 #include "app/QtMainThread.h"
 #include "builder/StatusSink.h"
@@ -14,10 +20,17 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 class Potok;
-class TForm2;
+
+// Half the band width on the ground, in metres, computed in the precision
+// steps the readout has always used (single-precision intermediate results),
+// so that the shown value never differs from what dispatchers are used to.
+float PermittedDeviation(std::int32_t bandWidth, std::int32_t resolution);
+// "Отклонение не более: %.0f м" for the above.
+QString DeviationText(std::int32_t bandWidth, std::int32_t resolution);
 
 class TTrevantForm : public QWidget, public StatusSink {
     Q_OBJECT
@@ -54,10 +67,22 @@ public:
     void DisableInputs();
     void EnableInputs();
 
-    // ---- handlers ----
+    // ---- handlers, connected to the controls; tests may call them ----
     void FormCreate();
+    void FormClose();
+    void TrackBar1Change();
+    void TrackBar2Change();
+    void TrackBar3Change();
+    void TrackBar4Change();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void CheckBox4Click();
     void Button1Click();
+    void Button2Click();
     void Button3Click();
+    void Button4Click();
+    void Button5Click();
 
     // ---- StatusSink: the build job's six status calls ----
     void showInputLine(const std::string& text) override;
@@ -77,6 +102,10 @@ protected:
 private:
     void createControls();
     void PotokTerminate();
+    void ShowDeviation();
+    void ApplyResolutionRule();
+    void ApplyBandWidthRule();
+    void WaitForWorker();
     void setLabel(QLabel* label, const QString& text);
     QString shortened(const QLabel* label, const QString& text) const;
 
@@ -84,3 +113,8 @@ private:
     DialogSeam* dialogs_;
     QtMainThread mainThread_;
 };
+
+// The font of the window and the about box. The designer sizes were made for
+// an 8-point sans of narrow build; DejaVu Sans Condensed at the same pixel
+// height is the Debian font that keeps every Russian caption whole in them.
+QFont WindowFont();

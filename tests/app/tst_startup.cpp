@@ -1,37 +1,45 @@
 // Start-up run modes of the main window, on the offscreen platform.
+#include "app/Startup.h"
 #include "app/Unit1.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
+#include <stdexcept>
 #include <QtTest>
 
+using namespace app_testing;
 using namespace testing_support;
-
-// Answers the dialogs as a test says, counting how often each was shown.
-class ScriptedDialogs : public DialogSeam {
-public:
-    bool saveOk = true;
-    QString saveName;
-    int saveShown = 0;
-    bool execOpen(QWidget*, FileDialogState&) override { return false; }
-    bool execSave(QWidget*, FileDialogState& state) override
-    {
-        ++saveShown;
-        if (!saveOk)
-            return false;
-        state.fileName = saveName;
-        return true;
-    }
-};
 
 class StartupTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { removeSettings(); }
+    void cleanup() { removeSettings(); }
+    void noParameterIsIdle();
     void twoParametersBuildAtOnceThenIdle_data();
     void twoParametersBuildAtOnceThenIdle();
     void missingInputIsReportedAndWindowReturnsToIdle();
     void oneParameterAsksForOutput();
+    void startupExceptionIsShownAndExitIsZero_data();
+    void startupExceptionIsShownAndExitIsZero();
 };
+
+void StartupTest::noParameterIsIdle()
+{
+    ScriptedDialogs dialogs;
+    TTrevantForm form(QStringList{}, &dialogs);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Кордава полигон V1.12f"));
+    QCOMPARE(dialogs.saveShown + dialogs.openShown, 0);
+    QVERIFY(!form.buildRunning());
+    QVERIFY(form.Button1->isEnabled());
+    QVERIFY(!form.Button3->isEnabled());
+    QVERIFY(!form.CheckBox5->isEnabled());
+    QCOMPARE(form.Label1->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    QCOMPARE(form.Label2->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    QCOMPARE(form.exeFolder, QString::fromStdString(platform::executableFolder()));
+    QVERIFY(form.exeFolder.endsWith('/'));
+}
 
 void StartupTest::twoParametersBuildAtOnceThenIdle_data()
 {
@@ -95,12 +103,42 @@ void StartupTest::oneParameterAsksForOutput()
         QVERIFY(!form.outputChosen);
         QVERIFY(fileExists(dir.path("chosen.plt")));
     }
+    // Cancel: Idle, and the input from the command line is forgotten.
     dialogs.saveOk = false;
     TTrevantForm form(QStringList{KORDAVA_EXAMPLES_DIR "/sample.plt"}, &dialogs);
     QCOMPARE(dialogs.saveShown, 2);
+    QVERIFY(!form.buildRunning());
     QVERIFY(!form.Button3->isEnabled());
     QVERIFY(form.Button1->isEnabled());
     QVERIFY(!form.CheckBox5->isEnabled());
+    QVERIFY(!form.outputNameProposed);
+    QVERIFY(!form.OpenDialog1.fileName.contains(QStringLiteral("sample.plt")));
+}
+
+void StartupTest::startupExceptionIsShownAndExitIsZero_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("standard exception") << 0 << QStringLiteral("Растр не создан");
+    QTest::newRow("anything else, empty message") << 1 << QString();
+    QTest::newRow("no exception, no message box") << 2 << QString();
+}
+
+void StartupTest::startupExceptionIsShownAndExitIsZero()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QStringList shown;
+    const int status = RunGuarded(
+        [kind] {
+            if (kind == 0)
+                throw std::runtime_error("Растр не создан");
+            if (kind == 1)
+                throw 42;
+        },
+        [&](const QString& text) { shown << text; });
+    QCOMPARE(status, 0);
+    QCOMPARE(shown, kind == 2 ? QStringList{} : QStringList{message});
 }
 
 QTEST_MAIN(StartupTest)

@@ -1,0 +1,702 @@
+// The main window's parameter rules, builds, cancel and closing, on the
+// offscreen platform.
+#include "app/Unit1.h"
+#include "platform/Paths.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFontMetrics>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+#include <map>
+
+using namespace app_testing;
+using namespace testing_support;
+
+namespace {
+
+// Track bar moves as (bar, position) pairs.
+using Moves = QList<QPair<int, int>>;
+
+const QString SampleTrack = QStringLiteral(KORDAVA_EXAMPLES_DIR "/sample.plt");
+
+QString qpath(const TempDir& dir, const char* name)
+{
+    return QString::fromStdString(dir.path(name));
+}
+
+// Starts a build through the build button, the save dialog answering with
+// output, and waits for its end.
+bool buildThroughButton(TTrevantForm& form, ScriptedDialogs& dialogs, const QString& output)
+{
+    QSignalSpy finished(&form, &TTrevantForm::buildFinished);
+    dialogs.saveOk = true;
+    dialogs.saveName = output;
+    form.Button1Click();
+    return finished.wait(30000);
+}
+
+QList<QWidget*> inputs(const TTrevantForm& f)
+{
+    return {f.Button1,   f.Button2,   f.Button4,   f.Button5,   f.TrackBar1, f.TrackBar2, f.TrackBar3, f.TrackBar4,
+            f.CheckBox1, f.CheckBox2, f.CheckBox3, f.CheckBox4, f.CheckBox5, f.CheckBox6, f.CheckBox7};
+}
+
+} // namespace
+
+// Records every status line the build sends, per label, and can press
+// Cancel at the moment the outer zone analysis is announced.
+class RecordingForm : public TTrevantForm {
+public:
+    using TTrevantForm::TTrevantForm;
+    bool cancelAtOuterStatus = false;
+    std::map<QString, QString> last; // label name -> last text sent to it
+
+    void showInputLine(const std::string& t) override
+    {
+        record("Label1", t);
+        TTrevantForm::showInputLine(t);
+    }
+    void showOutputLine(const std::string& t) override
+    {
+        record("Label2", t);
+        TTrevantForm::showOutputLine(t);
+    }
+    void showAlert(const std::string& t) override
+    {
+        record("Label9", t);
+        TTrevantForm::showAlert(t);
+    }
+    void showInnerStatus(const std::string& t) override
+    {
+        record("Label11", t);
+        TTrevantForm::showInnerStatus(t);
+    }
+    void showOuterStatus(const std::string& t) override
+    {
+        record("Label10", t);
+        if (cancelAtOuterStatus && Button3->isEnabled())
+            Button3->click();
+        TTrevantForm::showOuterStatus(t);
+    }
+
+private:
+    void record(const char* label, const std::string& text) { last[QString::fromLatin1(label)] = QString::fromStdString(text); }
+};
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void trackBarsKeepEvenPositions_data();
+    void trackBarsKeepEvenPositions();
+    void deviationReadout_data();
+    void deviationReadout();
+    void deviationReadoutEqualsDoubleFormulaAtEveryPosition();
+    void bandWidthRule_data();
+    void bandWidthRule();
+    void resolutionRule_data();
+    void resolutionRule();
+    void checkBox2ClickRefreshesReadoutsAlsoAtThirty();
+    void defaultSettingsButton();
+    void checkBoxesEnableTheirControls();
+    void buildingStateAndBackToIdle_data();
+    void buildingStateAndBackToIdle();
+    void proposedOutputName_data();
+    void proposedOutputName();
+    void flagsThroughOpenBuildCancelAndRebuild();
+    void openFileShortensNameToLabelWidth_data();
+    void openFileShortensNameToLabelWidth();
+    void openFileReleasesReceivedTrack();
+    void openFileCancelChangesNothing();
+    void cancelDuringBuildShowsWhatTheWorkerWrote();
+    void closingDuringBuildWaitsForTheWorker();
+    void destroyingDuringBuildIsSafe();
+    void sameBytesAsCommandLine_data();
+    void sameBytesAsCommandLine();
+    void captionsShowWholeAndDoNotOverlap();
+};
+
+void WindowTest::init()
+{
+    // As at program start: no settings file, no build yet, and the filter
+    // strengths not yet copied from their bars.
+    removeSettings();
+    trackBounds = TrackBounds{};
+    outerFilterStrength = innerFilterStrength = 0;
+}
+
+void WindowTest::cleanup()
+{
+    removeSettings();
+    trackBounds = TrackBounds{};
+}
+
+void WindowTest::trackBarsKeepEvenPositions_data()
+{
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<int>("moveTo");
+    QTest::addColumn<int>("position");
+    QTest::newRow("TrackBar1 31") << 1 << 31 << 32;
+    QTest::newRow("TrackBar1 999") << 1 << 999 << 1000;
+    QTest::newRow("TrackBar1 past its end") << 1 << 1001 << 1000;
+    QTest::newRow("TrackBar1 11") << 1 << 11 << 12;
+    QTest::newRow("TrackBar2 5") << 2 << 5 << 6;
+    QTest::newRow("TrackBar2 41") << 2 << 41 << 42;
+    QTest::newRow("TrackBar2 below its start") << 2 << 3 << 4;
+}
+
+void WindowTest::trackBarsKeepEvenPositions()
+{
+    QFETCH(int, bar);
+    QFETCH(int, moveTo);
+    QFETCH(int, position);
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    QSlider* slider = bar == 1 ? form.TrackBar1 : form.TrackBar2;
+    slider->setValue(moveTo);
+    QCOMPARE(slider->value(), position);
+    const int resolution = form.TrackBar1->value();
+    QCOMPARE(form.Label7->text(), QStringLiteral("Разрешение: %1").arg(resolution));
+    QCOMPARE(form.Label8->text(), DeviationText(form.TrackBar2->value(), resolution));
+}
+
+void WindowTest::deviationReadout_data()
+{
+    QTest::addColumn<int>("bandWidth");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("metres");
+    QTest::newRow("20 x 30, the designer's caption") << 20 << 30 << QStringLiteral("Отклонение не более: 33 м") << 33.378;
+    QTest::newRow("4 x 10") << 4 << 10 << QStringLiteral("Отклонение не более: 2 м") << 2.225;
+    QTest::newRow("20 x 50") << 20 << 50 << QStringLiteral("Отклонение не более: 56 м") << 55.630;
+    QTest::newRow("20 x 100") << 20 << 100 << QStringLiteral("Отклонение не более: 111 м") << 111.260;
+    QTest::newRow("42 x 1000") << 42 << 1000 << QStringLiteral("Отклонение не более: 2336 м") << 2336.473;
+}
+
+void WindowTest::deviationReadout()
+{
+    QFETCH(int, bandWidth);
+    QFETCH(int, resolution);
+    QFETCH(QString, text);
+    QFETCH(double, metres);
+    QVERIFY(std::fabs(PermittedDeviation(bandWidth, resolution) - metres) < 0.001);
+
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    // Moved away and back, so that the readout is set by the handlers.
+    form.TrackBar1->setValue(resolution == 500 ? 600 : 500);
+    form.TrackBar2->setValue(bandWidth == 30 ? 32 : 30);
+    form.TrackBar1->setValue(resolution);
+    form.TrackBar2->setValue(bandWidth);
+    QCOMPARE(form.Label8->text(), text);
+}
+
+void WindowTest::deviationReadoutEqualsDoubleFormulaAtEveryPosition()
+{
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    int checked = 0;
+    for (int w = 4; w <= 42; w += 2) {
+        form.TrackBar2->setValue(w);
+        for (int r = 10; r <= 1000; r += 2) {
+            form.TrackBar1->setValue(r);
+            const double exact = w * r * 5e-7 * 3.14 / 180 * 6.378e6;
+            const QString expected = QStringLiteral("Отклонение не более: %1 м").arg(std::llround(exact));
+            if (form.Label8->text() != expected)
+                QFAIL(qPrintable(QStringLiteral("W %1, R %2: %3, formula %4").arg(w).arg(r).arg(form.Label8->text()).arg(exact, 0, 'f', 6)));
+            ++checked;
+        }
+    }
+    QCOMPARE(checked, 20 * 496);
+}
+
+void WindowTest::bandWidthRule_data()
+{
+    // Moves as (bar, position) pairs, made in order on a fresh window.
+    QTest::addColumn<Moves>("moves");
+    QTest::addColumn<int>("bandWidth");
+    QTest::newRow("outer 5") << Moves{{3, 5}} << 30;
+    QTest::newRow("outer 7") << Moves{{3, 7}} << 40;
+    QTest::newRow("outer 7, back to 4") << Moves{{3, 7}, {3, 4}} << 20;
+    QTest::newRow("inner 6 decides") << Moves{{3, 1}, {4, 6}} << 30;
+    QTest::newRow("larger of the two") << Moves{{4, 10}, {3, 5}} << 40;
+}
+
+void WindowTest::bandWidthRule()
+{
+    QFETCH(Moves, moves);
+    QFETCH(int, bandWidth);
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    for (const auto& [bar, position] : moves)
+        (bar == 3 ? form.TrackBar3 : form.TrackBar4)->setValue(position);
+    QCOMPARE(form.TrackBar2->value(), bandWidth);
+    QCOMPARE(outerFilterStrength, form.TrackBar3->value());
+    QCOMPARE(innerFilterStrength, form.TrackBar4->value());
+    QCOMPARE(form.Label8->text(), DeviationText(bandWidth, form.TrackBar1->value()));
+}
+
+void WindowTest::resolutionRule_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<int>("spanX");
+    QTest::addColumn<int>("spanY");
+    QTest::addColumn<int>("resolution");
+    const struct {
+        const char* name;
+        int spanX, spanY, resolution;
+    } spans[] = {
+        {"before any build", 0, 0, 30},
+        {"span 200000 is not above", 200000, 0, 30},
+        {"longitude span 250000", 250000, 1000, 50},
+        {"latitude span 250000", 1000, 250000, 50},
+        {"span 300000 is not above", 300000, 0, 50},
+        {"longitude span 300001", 300001, 0, 100},
+        {"latitude span 400000", 0, 400000, 100},
+    };
+    for (const char* trigger : {"CheckBox2 unchecked", "CheckBox2 checked", "Button2"})
+        for (const auto& s : spans)
+            QTest::addRow("%s, %s", trigger, s.name) << QString::fromLatin1(trigger) << s.spanX << s.spanY << s.resolution;
+}
+
+void WindowTest::resolutionRule()
+{
+    QFETCH(QString, trigger);
+    QFETCH(int, spanX);
+    QFETCH(int, spanY);
+    QFETCH(int, resolution);
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    // The bounds as the last build of this run left them.
+    trackBounds = TrackBounds{37000000, 37000000 + spanX, 55000000, 55000000 + spanY};
+    form.TrackBar1->setValue(600);
+    form.TrackBar2->setValue(36);
+    if (trigger == QLatin1String("CheckBox2 unchecked"))
+        form.CheckBox2->setChecked(false);
+    else if (trigger == QLatin1String("CheckBox2 checked")) {
+        form.CheckBox2->blockSignals(true);
+        form.CheckBox2->setChecked(false);
+        form.CheckBox2->blockSignals(false);
+        form.CheckBox2->setChecked(true);
+    } else
+        form.Button2->click();
+    QCOMPARE(form.TrackBar1->value(), resolution);
+    QCOMPARE(form.TrackBar2->value(), 20);
+    QCOMPARE(form.TrackBar3->value(), 2);
+    QCOMPARE(form.TrackBar4->value(), 2);
+    QCOMPARE(form.Label7->text(), QStringLiteral("Разрешение: %1").arg(resolution));
+    QCOMPARE(form.Label8->text(), DeviationText(20, resolution));
+}
+
+void WindowTest::checkBox2ClickRefreshesReadoutsAlsoAtThirty()
+{
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    QCOMPARE(form.TrackBar1->value(), 30);
+    form.Label7->setText(QStringLiteral("stale"));
+    form.Label8->setText(QStringLiteral("stale"));
+    form.CheckBox2->setChecked(false);
+    QCOMPARE(form.Label7->text(), QStringLiteral("Разрешение: 30"));
+    QCOMPARE(form.Label8->text(), QStringLiteral("Отклонение не более: 33 м"));
+}
+
+void WindowTest::defaultSettingsButton()
+{
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    trackBounds = TrackBounds{0, 250000, 0, 0};
+    form.CheckBox1->setChecked(true);
+    form.CheckBox2->setChecked(false);
+    form.CheckBox3->setChecked(false);
+    form.CheckBox4->setChecked(false);
+    form.CheckBox5->setChecked(false);
+    form.CheckBox6->setChecked(false);
+    form.CheckBox7->setChecked(true);
+    form.TrackBar3->setValue(9);
+    form.TrackBar4->setValue(6);
+    form.TrackBar2->setValue(12);
+    form.TrackBar1->setValue(400);
+    // Written at once, with the positions the button restores.
+    QVERIFY(!settingsExist());
+    const QString openFolder = form.OpenDialog1.initialDir;
+    const QString saveFolder = form.SaveDialog1.initialDir;
+
+    form.Button2->click();
+
+    QCOMPARE(form.TrackBar1->value(), 50);
+    QCOMPARE(form.TrackBar2->value(), 20);
+    QCOMPARE(form.TrackBar3->value(), 2);
+    QCOMPARE(form.TrackBar4->value(), 2);
+    QCOMPARE(outerFilterStrength, 2);
+    QCOMPARE(innerFilterStrength, 2);
+    QCOMPARE(readSettings(), QStringLiteral("50\n20\n2\n2\n%1\n%2\n").arg(openFolder, saveFolder).toUtf8());
+    QVERIFY(!form.CheckBox1->isChecked());
+    for (QCheckBox* box : {form.CheckBox2, form.CheckBox3, form.CheckBox4, form.CheckBox5, form.CheckBox6})
+        QVERIFY2(box->isChecked(), qPrintable(box->text()));
+    QVERIFY(!form.CheckBox7->isChecked());
+    QVERIFY(!form.CheckBox5->isEnabled()); // follows CheckBox1
+    QVERIFY(form.TrackBar3->isEnabled());
+    QVERIFY(form.TrackBar4->isEnabled());
+    QVERIFY(form.Button1->isEnabled());
+    QVERIFY(form.Button2->isEnabled());
+}
+
+void WindowTest::checkBoxesEnableTheirControls()
+{
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    QVERIFY(!form.CheckBox5->isEnabled());
+    form.CheckBox1->setChecked(true);
+    QVERIFY(form.CheckBox5->isEnabled());
+    form.CheckBox1->setChecked(false);
+    QVERIFY(!form.CheckBox5->isEnabled());
+
+    form.CheckBox3->setChecked(false);
+    QVERIFY(!form.TrackBar3->isEnabled());
+    form.CheckBox4->setChecked(false);
+    QVERIFY(!form.TrackBar4->isEnabled());
+    form.CheckBox3->setChecked(true);
+    QVERIFY(form.TrackBar3->isEnabled());
+    QVERIFY(!form.TrackBar4->isEnabled());
+}
+
+void WindowTest::buildingStateAndBackToIdle_data()
+{
+    QTest::addColumn<bool>("additionalInfo");
+    QTest::newRow("CheckBox1 unchecked") << false;
+    QTest::newRow("CheckBox1 checked") << true;
+}
+
+void WindowTest::buildingStateAndBackToIdle()
+{
+    QFETCH(bool, additionalInfo);
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    form.OpenDialog1.fileName = SampleTrack;
+    form.CheckBox1->setChecked(additionalInfo);
+    form.CheckBox3->setChecked(false);
+    form.CheckBox4->setChecked(false);
+
+    QSignalSpy finished(&form, &TTrevantForm::buildFinished);
+    dialogs.saveName = qpath(dir, "out.plt");
+    form.Button1Click();
+    for (QWidget* w : inputs(form))
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    QVERIFY(form.Button3->isEnabled());
+
+    QVERIFY(finished.wait(30000));
+    QVERIFY(!form.Button3->isEnabled());
+    for (QWidget* w : inputs(form))
+        if (w != form.CheckBox5)
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    // The filter bars come back whatever their check boxes say.
+    QVERIFY(form.TrackBar3->isEnabled());
+    QVERIFY(form.TrackBar4->isEnabled());
+    QCOMPARE(form.CheckBox5->isEnabled(), additionalInfo);
+}
+
+void WindowTest::proposedOutputName_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("saveName");
+    QTest::addColumn<bool>("received");
+    QTest::addColumn<quint32>("device");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("file") << "/d/tracks/a.plt" << "/e/out/old.plt" << false << 0u << "/e/out/POLYGON_a.plt";
+    QTest::newRow("received track") << "/d/tracks/a.plt" << "/e/out/old.plt" << true << 1234u << "/e/out/POLYGON_1234.plt";
+    QTest::newRow("device number shown signed") << "/d/tracks/a.plt" << "/e/out/old.plt" << true << 3000000000u
+                                                << "/e/out/POLYGON_-1294967296.plt";
+    QTest::newRow("save name without folder") << "/d/tracks/a.plt" << "old.plt" << false << 0u << "POLYGON_a.plt";
+    QTest::newRow("no input name") << "" << "/e/out/" << false << 0u << "/e/out/POLYGON_";
+}
+
+void WindowTest::proposedOutputName()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, saveName);
+    QFETCH(bool, received);
+    QFETCH(quint32, device);
+    QFETCH(QString, proposed);
+    ScriptedDialogs dialogs;
+    dialogs.saveOk = false;
+    TTrevantForm form({}, &dialogs);
+    form.OpenDialog1.fileName = input;
+    form.SaveDialog1.fileName = saveName;
+    if (received) {
+        form.receivedTrack = std::make_shared<ReceivedBlock>();
+        form.deviceNumber = device;
+    }
+    form.Button1Click();
+    QCOMPARE(dialogs.saveOffered, QStringList{proposed});
+    // Cancel: no build, Idle again, and the name is proposed anew next time.
+    QVERIFY(!form.buildRunning());
+    QVERIFY(form.Button1->isEnabled());
+    QVERIFY(!form.Button3->isEnabled());
+    QVERIFY(!form.outputNameProposed);
+    QCOMPARE(form.SaveDialog1.fileName, proposed);
+}
+
+void WindowTest::flagsThroughOpenBuildCancelAndRebuild()
+{
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    auto flags = [&] {
+        return QList<bool>{form.outputNameProposed, form.inputChosen, form.outputChosen};
+    };
+    QCOMPARE(flags(), (QList<bool>{false, false, false}));
+
+    dialogs.openName = SampleTrack;
+    form.Button5Click();
+    QCOMPARE(flags(), (QList<bool>{false, true, false}));
+
+    // Cancelled save dialog: nothing changes, and the next click proposes
+    // again, from the save dialog's folder as it then stands.
+    dialogs.saveOk = false;
+    form.SaveDialog1.fileName = qpath(dir, "first/x.plt");
+    form.Button1Click();
+    QCOMPARE(flags(), (QList<bool>{false, true, false}));
+    form.SaveDialog1.fileName = qpath(dir, "x.plt");
+    dialogs.saveName = qpath(dir, "chosen.plt");
+    QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "chosen.plt")));
+    QCOMPARE(dialogs.saveOffered,
+             (QStringList{qpath(dir, "first/POLYGON_sample.plt"), qpath(dir, "POLYGON_sample.plt")}));
+    QCOMPARE(flags(), (QList<bool>{true, true, true}));
+    QVERIFY(fileExists(dir.path("chosen.plt")));
+
+    // A second build without opening again keeps the name chosen last time.
+    QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "chosen.plt")));
+    QCOMPARE(dialogs.saveOffered.last(), qpath(dir, "chosen.plt"));
+    QCOMPARE(flags(), (QList<bool>{true, true, true}));
+
+    // Opening a file asks for a fresh proposal; the output stays chosen.
+    form.Button5Click();
+    QCOMPARE(flags(), (QList<bool>{false, true, true}));
+}
+
+void WindowTest::openFileShortensNameToLabelWidth_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("short name stays whole") << "/home/d/tracks/a.plt" << true;
+    QString deep = QStringLiteral("/home");
+    for (int i = 0; i < 40; ++i)
+        deep += QStringLiteral("/папка_%1").arg(i);
+    QTest::newRow("deep folder") << deep + QStringLiteral("/маршрут.plt") << false;
+    QTest::newRow("only the name is left") << QStringLiteral("/a/") + QString(120, QLatin1Char('x')) + ".plt" << false;
+}
+
+void WindowTest::openFileShortensNameToLabelWidth()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, whole);
+    ScriptedDialogs dialogs;
+    dialogs.openName = name;
+    TTrevantForm form({}, &dialogs);
+    form.Button5Click();
+    const QString shown = form.Label1->text();
+    QVERIFY(QFontMetrics(form.Label1->font()).horizontalAdvance(shown) <= 500 || !shown.contains('/'));
+    if (whole) {
+        QCOMPARE(shown, name);
+        return;
+    }
+    QVERIFY(shown != name);
+    const QString fileName = name.mid(name.lastIndexOf('/') + 1);
+    QVERIFY(shown.endsWith(fileName));
+    if (shown != fileName) {
+        QVERIFY(shown.startsWith(QStringLiteral("/.../")));
+        QVERIFY(name.endsWith(shown.mid(4)));
+    }
+    QCOMPARE(form.Label1->width(), form.Label1->sizeHint().width()); // the label sizes itself
+}
+
+void WindowTest::openFileReleasesReceivedTrack()
+{
+    ScriptedDialogs dialogs;
+    dialogs.openName = SampleTrack;
+    TTrevantForm form({}, &dialogs);
+    form.receivedTrack = std::make_shared<ReceivedBlock>();
+    form.receivedCount = 3;
+    form.deviceNumber = 17;
+    form.outputNameProposed = true;
+    form.Button5Click();
+    QVERIFY(!form.receivedTrack);
+    QCOMPARE(form.receivedCount, 0);
+    QCOMPARE(form.deviceNumber, 17u);
+    QCOMPARE(form.OpenDialog1.fileName, SampleTrack);
+    QVERIFY(!form.outputNameProposed);
+}
+
+void WindowTest::openFileCancelChangesNothing()
+{
+    ScriptedDialogs dialogs;
+    dialogs.openOk = false;
+    TTrevantForm form({}, &dialogs);
+    form.receivedTrack = std::make_shared<ReceivedBlock>();
+    form.outputNameProposed = true;
+    const QString before = form.OpenDialog1.fileName;
+    form.Button5Click();
+    QCOMPARE(dialogs.openShown, 1);
+    QVERIFY(form.receivedTrack);
+    QVERIFY(form.outputNameProposed);
+    QVERIFY(!form.inputChosen);
+    QCOMPARE(form.OpenDialog1.fileName, before);
+    QCOMPARE(form.Label1->text(), QStringLiteral("Файл не открыт"));
+}
+
+void WindowTest::cancelDuringBuildShowsWhatTheWorkerWrote()
+{
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    RecordingForm form({}, &dialogs);
+    form.OpenDialog1.fileName = SampleTrack;
+    form.cancelAtOuterStatus = true;
+    QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "out.plt")));
+
+    // Idle again, the labels holding the last line the worker sent to each.
+    QVERIFY(!form.Button3->isEnabled());
+    QVERIFY(form.Button1->isEnabled());
+    QCOMPARE(form.Label10->text(), QStringLiteral("Идёт анализ внешней зоны"));
+    QCOMPARE(form.Label10->text(), form.last["Label10"]);
+    QCOMPARE(form.Label11->text(), form.last["Label11"]);
+    QCOMPARE(form.Label2->text(), form.last["Label2"]);
+    QCOMPARE(form.Label9->text(), form.last.count("Label9") ? form.last["Label9"] : QString());
+    QVERIFY(QStringList({"Внутренний полигон не достроен", "Отменено построение внутренних зон",
+                         "Выполнено построение внутренних зон"})
+                .contains(form.Label11->text()));
+    QVERIFY(fileExists(dir.path("out.plt"))); // never deleted
+}
+
+void WindowTest::closingDuringBuildWaitsForTheWorker()
+{
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    form.OpenDialog1.fileName = SampleTrack;
+    dialogs.saveName = qpath(dir, "out.plt");
+    QSignalSpy finished(&form, &TTrevantForm::buildFinished);
+    form.Button1Click();
+    QVERIFY(form.buildRunning());
+    form.receivedTrack = std::make_shared<ReceivedBlock>(); // handed over meanwhile
+
+    // The job cannot have ended yet: its first status call waits for this
+    // thread. Closing must serve it, wait for the end, then save.
+    QVERIFY(form.close());
+    QVERIFY(!form.buildRunning());
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!form.receivedTrack);
+    QCOMPARE(form.receivedCount, 0);
+    QVERIFY(settingsExist());
+    QVERIFY(fileExists(dir.path("out.plt")));
+}
+
+void WindowTest::destroyingDuringBuildIsSafe()
+{
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    {
+        TTrevantForm form(QStringList{SampleTrack, qpath(dir, "out.plt")}, &dialogs);
+        QVERIFY(form.buildRunning());
+    }
+    // Whatever the job still posts must find nothing to call into.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(fileExists(dir.path("out.plt")));
+    QVERIFY(!settingsExist()); // only closing saves
+}
+
+void WindowTest::sameBytesAsCommandLine_data()
+{
+    // Window settings as: resolution, outer and inner strength (their band
+    // width rule decides TrackBar2), then the band width itself; check boxes
+    // verbose, inner, outer filter, inner filter, curvature, outer, close.
+    QTest::addColumn<QList<int>>("bars");
+    QTest::addColumn<QList<bool>>("boxes");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("designer defaults") << QList<int>{30, 2, 2, 20}
+                                       << QList<bool>{false, true, true, true, true, true, false} << QStringList{};
+    QTest::newRow("coarse, strong filters, closed track")
+        << QList<int>{100, 5, 3, 30} << QList<bool>{false, true, true, true, true, true, true}
+        << QStringList{"--resolution", "100", "--band-width", "30", "--outer-filter", "5", "--inner-filter", "3",
+                       "--close"};
+    QTest::newRow("verbose, unfiltered, no curvature, no inner")
+        << QList<int>{50, 2, 2, 12} << QList<bool>{true, false, false, false, false, true, false}
+        << QStringList{"--resolution", "50", "--band-width", "12", "--verbose", "--no-inner", "--no-outer-filter",
+                       "--no-inner-filter", "--no-curvature"};
+    QTest::newRow("inner zones only") << QList<int>{40, 2, 7, 40}
+                                      << QList<bool>{false, true, true, true, true, false, false}
+                                      << QStringList{"--resolution", "40", "--band-width", "40", "--inner-filter", "7",
+                                                     "--no-outer"};
+}
+
+void WindowTest::sameBytesAsCommandLine()
+{
+    QFETCH(QList<int>, bars);
+    QFETCH(QList<bool>, boxes);
+    QFETCH(QStringList, options);
+    TempDir dir;
+
+    QProcess cli;
+    cli.start(QStringLiteral(KORDAVA_CLI_PATH), options + QStringList{SampleTrack, qpath(dir, "cli.plt")});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+
+    ScriptedDialogs dialogs;
+    dialogs.openName = SampleTrack;
+    TTrevantForm form({}, &dialogs);
+    QCheckBox* order[] = {form.CheckBox1, form.CheckBox2, form.CheckBox3, form.CheckBox4,
+                          form.CheckBox5, form.CheckBox6, form.CheckBox7};
+    for (int i = 0; i < 7; ++i)
+        order[i]->setChecked(boxes[i]);
+    form.TrackBar3->setValue(bars[1]);
+    form.TrackBar4->setValue(bars[2]);
+    form.TrackBar2->setValue(bars[3]);
+    form.TrackBar1->setValue(bars[0]);
+    form.Button5Click();
+    QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "window.plt")));
+
+    const std::string windowBytes = readFile(dir.path("window.plt"));
+    QVERIFY(!windowBytes.empty());
+    QVERIFY(windowBytes == readFile(dir.path("cli.plt")));
+}
+
+void WindowTest::captionsShowWholeAndDoNotOverlap()
+{
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    // The widest texts each label is given.
+    form.TrackBar1->setValue(1000);
+    form.TrackBar2->setValue(42);
+    QString deep = QStringLiteral("/home/диспетчер");
+    for (int i = 0; i < 20; ++i)
+        deep += QStringLiteral("/маршрут %1").arg(i);
+    form.showInputLine((deep + QStringLiteral("/эталонный трек.plt")).toStdString());
+    form.showOutputLine((deep + QStringLiteral("/POLYGON_эталонный трек.plt")).toStdString());
+    form.showOuterStatus("Выполнено построение внешней зоны");
+    form.showInnerStatus("Выполнено построение внутренних зон");
+    form.showAlert("Поставьте разрешение 100");
+
+    const QRect client(0, 0, 610, 327);
+    QCOMPARE(form.size(), client.size());
+    const QList<QWidget*> controls = form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* w : controls) {
+        const QString what = w->objectName();
+        QVERIFY2(client.contains(w->geometry()), qPrintable(what + " leaves the window"));
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QPushButton*>(w) || qobject_cast<QLabel*>(w))
+            QVERIFY2(w->sizeHint().width() <= w->width(), qPrintable(what + " is clipped"));
+        for (QWidget* other : controls)
+            if (other != w)
+                QVERIFY2(!w->geometry().intersects(other->geometry()),
+                         qPrintable(what + " overlaps " + other->objectName()));
+    }
+}
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
