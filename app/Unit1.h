@@ -115,6 +115,7 @@ private:
 };
 
 // The font of the window and the about box. The designer sizes were made for
-// an 8-point sans of narrow build; DejaVu Sans Condensed at the same pixel
-// height is the Debian font that keeps every Russian caption whole in them.
+// an 8-point (11-pixel) sans; DejaVu Sans Condensed (fonts-dejavu-extra) at
+// that pixel height keeps every Russian caption whole in them, where the
+// wider DejaVu Sans would clip the check boxes.
 QFont WindowFont();
