@@ -132,6 +132,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // In the /tmp fallback anybody could have made the folder first and wait
+    // there for our tracks: send only into a folder that is ours alone.
+    if (!platform::handOverInRuntimeFolder() && !platform::makePrivateFolder(platform::handOverFolder(), error)) {
+        std::fprintf(stderr, "kordava-send-track: not delivered: %s\n", error.c_str());
+        return 3;
+    }
     const std::string socket = platform::handOverSocketPath();
     const platform::SendResult sent = platform::sendHandOver(socket, device, block);
     switch (sent.status) {

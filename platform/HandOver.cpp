@@ -138,6 +138,11 @@ std::string handOverFolder()
     return "/tmp/kordava-" + std::to_string(::geteuid());
 }
 
+bool handOverInRuntimeFolder()
+{
+    return runtimeFolder().has_value();
+}
+
 std::string handOverSocketPath()
 {
     return handOverFolder() + "/" + HandOverSocketName;

@@ -82,6 +82,9 @@ std::uint32_t decodeResult(std::span<const unsigned char, FrameResultSize> bytes
 // folder, private to the user by the rules of that variable); otherwise
 // /tmp/kordava-<uid>, which the window creates with mode 0700.
 std::string handOverFolder();
+// True when handOverFolder() is the session's runtime folder, false for the
+// /tmp fallback, which both sides check with makePrivateFolder before use.
+bool handOverInRuntimeFolder();
 // handOverFolder() + "/TTrevantForm".
 std::string handOverSocketPath();
 // Creates `folder` with mode 0700, or accepts an existing one only when it is
