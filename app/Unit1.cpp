@@ -17,6 +17,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include <new>
+
 namespace {
 
 const QColor Green(0, 128, 0);
@@ -95,6 +97,7 @@ TTrevantForm::TTrevantForm(const QStringList& params, DialogSeam* dialogs, QWidg
     exeFolder = QString::fromStdString(platform::executableFolder());
     OpenDialog1.initialDir = exeFolder; // the program's own folder until the settings say otherwise
     LoadSettings(*this, exeFolder);
+    startHandOver();
 
     if (params.size() > 1) {
         DisableInputs();
@@ -114,6 +117,7 @@ TTrevantForm::TTrevantForm(const QStringList& params, DialogSeam* dialogs, QWidg
 
 TTrevantForm::~TTrevantForm()
 {
+    handOver_.reset(); // no message may reach a window being taken apart
     // A window destroyed without being closed must not leave the job calling
     // into it either.
     WaitForWorker();
@@ -523,4 +527,62 @@ void TTrevantForm::showInnerStatus(const std::string& text)
 void TTrevantForm::showProgress(int position)
 {
     ProgressBar1->setValue(position);
+}
+
+// ---- track hand-over ----
+
+void TTrevantForm::startHandOver()
+{
+    // The host finds us by the class name: a socket "TTrevantForm" in the
+    // user's runtime folder (see platform/HandOver.h). A second window finds
+    // it taken and runs without hand-over.
+    handOver_ = std::make_unique<platform::HandOverServer>(
+        mainThread_, [this](const platform::CopyData& message) { return ReceiveTrack(message); },
+        [this](platform::HandOverRefusal reason, std::uint32_t, std::uint32_t cbData) { RefuseTrack(reason, cbData); });
+    switch (handOver_->start()) {
+    case platform::HandOverServer::StartResult::Listening:
+        break;
+    case platform::HandOverServer::StartResult::AlreadyRunning:
+        showAlert("Приём треков выключен: уже открыто другое окно программы");
+        break;
+    case platform::HandOverServer::StartResult::Failed:
+        showAlert("Приём треков выключен: не создан сокет TTrevantForm");
+        break;
+    }
+}
+
+std::uint32_t TTrevantForm::ReceiveTrack(const platform::CopyData& message)
+{
+    // The new block is made before the held one is let go, so that a refused
+    // message leaves the held track, receivedCount, deviceNumber, the flags
+    // and Label1 as they were. A running build keeps its own share of the
+    // block it started with; replacing ours does not disturb it.
+    if (message.cbData > platform::MaxHandOverBlock) {
+        RefuseTrack(platform::HandOverRefusal::TooLarge, message.cbData);
+        return 0;
+    }
+    // Whole records only: trailing bytes of a partial record are dropped.
+    const std::uint32_t count = message.cbData / ReceivedBlock::RecordSize;
+    std::shared_ptr<ReceivedBlock> block;
+    try {
+        block = std::make_shared<ReceivedBlock>();
+        const auto* bytes = static_cast<const unsigned char*>(message.lpData);
+        block->bytes.assign(bytes, bytes + std::size_t{count} * ReceivedBlock::RecordSize);
+    } catch (const std::bad_alloc&) {
+        RefuseTrack(platform::HandOverRefusal::NoMemory, message.cbData);
+        return 0;
+    }
+    receivedTrack = std::move(block);
+    receivedCount = static_cast<std::int32_t>(count);
+    if (deviceNumber != message.dwData)
+        outputNameProposed = false; // the next build proposes a name with the new number
+    deviceNumber = message.dwData;
+    setLabel(Label1, QString::fromStdString(
+                         platform::handOverInputLine(receivedCount, static_cast<std::int32_t>(deviceNumber))));
+    return 0;
+}
+
+void TTrevantForm::RefuseTrack(platform::HandOverRefusal reason, std::uint32_t cbData)
+{
+    showAlert(platform::handOverRefusalText(reason, cbData));
 }

@@ -11,6 +11,7 @@
 #include "app/QtMainThread.h"
 #include "builder/StatusSink.h"
 #include "builder/Types.h"
+#include "platform/HandOver.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -92,6 +93,11 @@ public:
     void showInnerStatus(const std::string& text) override;
     void showProgress(int position) override;
 
+    // ---- track hand-over from the host program ----
+    // Takes the message on the window's thread and keeps its whole records as
+    // the received track. Returns the message's result, 0.
+    std::uint32_t ReceiveTrack(const platform::CopyData& message);
+
 signals:
     // Emitted by PotokTerminate, after the inputs are enabled again.
     void buildFinished();
@@ -112,6 +118,11 @@ private:
     std::unique_ptr<DialogSeam> ownDialogs_;
     DialogSeam* dialogs_;
     QtMainThread mainThread_;
+
+    void startHandOver();
+    void RefuseTrack(platform::HandOverRefusal reason, std::uint32_t cbData);
+    // Declared after mainThread_, which it posts to, so that it goes first.
+    std::unique_ptr<platform::HandOverServer> handOver_;
 };
 
 // The font of the window and the about box. The designer sizes were made for

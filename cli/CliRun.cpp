@@ -5,10 +5,13 @@
 #include "builder/Potok.h"
 #include "cli/CliOptions.h"
 #include "platform/EventQueue.h"
+#include "platform/HandOver.h"
 
+#include <climits>
+#include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -53,17 +56,42 @@ private:
     bool barShown_ = false;
 };
 
-bool loadBlock(const std::string& path, ReceivedBlock& block, std::string& error)
+enum class BlockLoad { Loaded, Unreadable, Refused };
+
+// Reads a hand-over block from a file, with the window's limit: a file above
+// it, or one that cannot be held, is refused before anything is built.
+BlockLoad loadBlock(const std::string& path, ReceivedBlock& block, std::string& error,
+                    platform::HandOverRefusal& refusal, std::uint32_t& size)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         error = "cannot open " + path;
-        return false;
+        return BlockLoad::Unreadable;
     }
-    block.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    // Whole records only; trailing bytes of a partial record are dropped.
-    block.bytes.resize(block.bytes.size() / ReceivedBlock::RecordSize * ReceivedBlock::RecordSize);
-    return true;
+    const std::streamoff length = in.tellg();
+    if (length < 0) {
+        error = "cannot read " + path;
+        return BlockLoad::Unreadable;
+    }
+    size = length > static_cast<std::streamoff>(UINT32_MAX) ? UINT32_MAX : static_cast<std::uint32_t>(length);
+    if (static_cast<unsigned long long>(length) > platform::MaxHandOverBlock) {
+        refusal = platform::HandOverRefusal::TooLarge;
+        return BlockLoad::Refused;
+    }
+    in.seekg(0);
+    try {
+        // Whole records only; trailing bytes of a partial record are dropped.
+        block.bytes.resize(static_cast<std::size_t>(length) / ReceivedBlock::RecordSize * ReceivedBlock::RecordSize);
+    } catch (const std::bad_alloc&) {
+        refusal = platform::HandOverRefusal::NoMemory;
+        return BlockLoad::Refused;
+    }
+    in.read(reinterpret_cast<char*>(block.bytes.data()), static_cast<std::streamsize>(block.bytes.size()));
+    if (!in) {
+        error = "cannot read " + path;
+        return BlockLoad::Unreadable;
+    }
+    return BlockLoad::Loaded;
 }
 
 } // namespace
@@ -90,12 +118,25 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     if (!o.receivedBlock.empty()) {
         auto block = std::make_shared<ReceivedBlock>();
         std::string error;
-        if (!loadBlock(o.receivedBlock, *block, error)) {
+        platform::HandOverRefusal refusal{};
+        std::uint32_t size = 0;
+        switch (loadBlock(o.receivedBlock, *block, error, refusal, size)) {
+        case BlockLoad::Unreadable:
             std::fprintf(err, "kordava-polygon-cli: --received: %s\n", error.c_str());
             return 2;
+        case BlockLoad::Refused:
+            // The window's refusal, in the window's words; nothing is built.
+            std::fprintf(err, "alert: %s\n", platform::handOverRefusalText(refusal, size).c_str());
+            std::fprintf(err, "summary: failed; the block was not accepted\n");
+            return 1;
+        case BlockLoad::Loaded:
+            break;
         }
-        std::fprintf(err, "input: received block of %d points from device %d\n", block->count(),
-                     static_cast<int>(static_cast<unsigned int>(*o.device)));
+        // The window's Label1 after the hand-over message.
+        std::fprintf(err, "input: %s\n",
+                     platform::handOverInputLine(block->count(), static_cast<std::int32_t>(
+                                                                     static_cast<std::uint32_t>(*o.device)))
+                         .c_str());
         received = std::move(block);
     }
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -147,4 +150,33 @@ TEST(CliOptions, DefaultsAndEvenRule)
     EXPECT_EQ(parseCliOptions({"--resolution", "999", "i", "o"}).options.resolution, 1000);
     EXPECT_EQ(parseCliOptions({"--help"}).action, CliParse::Action::Help);
     EXPECT_EQ(parseCliOptions({"--version"}).action, CliParse::Action::Version);
+}
+
+TEST(Cli, ReceivedBlockIsTakenAsTheWindowTakesIt)
+{
+    TempDir dir;
+    const std::string block = dir.write("block.bin", std::string(1019, '\0'));
+    const std::string out = dir.path("out.plt");
+    const CliRunResult r = runCliBinary(dir, {"--received", block, "--device", "2147483648", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The window's Label1 after the message, signed values; trailing bytes dropped.
+    EXPECT_TRUE(contains(r.err, "input: Данные получены из программы Кордава. Принято 50 точек. Прибор № -2147483648.\n"))
+        << r.err;
+    const std::string header = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\n"
+                               "Reserved 3\r\n0,3,28776960,Dravenk_Zelkor-WORKS,0,10,4,2021376,0\r\n50\r\n";
+    EXPECT_EQ(readFile(out).substr(0, header.size()), header);
+
+    // Above the window's limit: refused as the window refuses it, nothing built.
+    const std::string huge = dir.path("huge.bin");
+    {
+        std::FILE* f = std::fopen(huge.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), 256LL * 1024 * 1024 + 1), 0); // sparse: costs no disk
+        std::fclose(f);
+    }
+    const CliRunResult refused = runCliBinary(dir, {"--received", huge, "--device", "1", dir.path("no.plt")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(contains(refused.err, "alert: Трек не принят: 268435457 байт, больше предела 268435456 байт\n"))
+        << refused.err;
+    EXPECT_FALSE(fileExists(dir.path("no.plt")));
 }

@@ -1,0 +1,157 @@
+// kordava-send-track: plays the host tracking program. Hands a track to the
+// running window as the host does: the track's points as 20-byte records
+// (bytes 0..3 zero, longitude and latitude as little-endian doubles) under a
+// device number, over the window's hand-over socket.
+#include "builder/TrackInput.h"
+#include "builder/Types.h"
+#include "platform/HandOver.h"
+
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const Usage = "usage: kordava-send-track [--device N] TRACK.plt\n"
+                          "       kordava-send-track [--device N] --raw FILE\n"
+                          "\n"
+                          "Hands a track to the running Кордава полигон window, as the host tracking\n"
+                          "program does. TRACK.plt is read as the window reads a track and its points\n"
+                          "are sent as 20-byte records; with --raw the file's bytes are sent unchanged.\n"
+                          "\n"
+                          "  --device N   device number, 32 bits (default 0)\n"
+                          "  --raw FILE   send FILE's bytes as the block\n"
+                          "  -h, --help   show this help\n"
+                          "\n"
+                          "The window listens on TTrevantForm in $XDG_RUNTIME_DIR (else in\n"
+                          "/tmp/kordava-UID). Exit status: 0 delivered, 1 no window listens,\n"
+                          "2 usage error or unreadable file, 3 the window did not take the message.\n";
+
+// The points of a track as the window's build reads them from the file: six
+// header lines (line 6 announces the count), then at most count + 10 point
+// lines, each coordinate kept from the line before when it does not parse.
+bool readTrackRecords(const std::string& path, std::vector<unsigned char>& block, std::string& error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    plt::Piece piece;
+    int headerCount = 0;
+    for (int line = 1; line <= 6; ++line) {
+        if (!plt::readPiece(file, piece)) {
+            std::fclose(file);
+            error = path + ": fewer than six lines, not a track";
+            return false;
+        }
+        if (line == 6)
+            std::sscanf(piece.text.c_str(), "%d", &headerCount);
+    }
+    static_assert(std::endian::native == std::endian::little, "records are little-endian doubles");
+    const long long capacity = static_cast<long long>(headerCount) + 10;
+    double latitude = 0, longitude = 0;
+    int code = 0;
+    for (long long n = 0; n < capacity && plt::readPiece(file, piece); ++n) {
+        plt::parsePointLine(piece.text, latitude, longitude, code);
+        unsigned char record[ReceivedBlock::RecordSize] = {};
+        std::memcpy(record + 4, &longitude, sizeof longitude);
+        std::memcpy(record + 12, &latitude, sizeof latitude);
+        block.insert(block.end(), std::begin(record), std::end(record));
+    }
+    std::fclose(file);
+    return true;
+}
+
+bool readRaw(const std::string& path, std::vector<unsigned char>& block, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    block.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "kordava-send-track: %s\n\n%s", message.c_str(), Usage);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::uint32_t device = 0;
+    std::string track;
+    std::string raw;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (arg == "--device") {
+            if (i + 1 >= argc)
+                return usageError("--device: missing value");
+            const std::string text = argv[++i];
+            long long value = 0;
+            auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value < INT32_MIN ||
+                value > UINT32_MAX)
+                return usageError("--device: expected a 32-bit device number, got '" + text + "'");
+            device = static_cast<std::uint32_t>(value);
+        } else if (arg == "--raw") {
+            if (i + 1 >= argc)
+                return usageError("--raw: missing file name");
+            raw = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option '" + arg + "'");
+        } else if (track.empty()) {
+            track = arg;
+        } else {
+            return usageError("expected one track file");
+        }
+    }
+    if (raw.empty() == track.empty())
+        return usageError(raw.empty() ? "expected TRACK.plt or --raw FILE" : "give TRACK.plt or --raw FILE, not both");
+
+    std::vector<unsigned char> block;
+    std::string error;
+    if (!(raw.empty() ? readTrackRecords(track, block, error) : readRaw(raw, block, error))) {
+        std::fprintf(stderr, "kordava-send-track: %s\n", error.c_str());
+        return 2;
+    }
+
+    // In the /tmp fallback anybody could have made the folder first and wait
+    // there for our tracks: send only into a folder that is ours alone.
+    if (!platform::handOverInRuntimeFolder() && !platform::makePrivateFolder(platform::handOverFolder(), error)) {
+        std::fprintf(stderr, "kordava-send-track: not delivered: %s\n", error.c_str());
+        return 3;
+    }
+    const std::string socket = platform::handOverSocketPath();
+    const platform::SendResult sent = platform::sendHandOver(socket, device, block);
+    switch (sent.status) {
+    case platform::SendResult::Status::Delivered:
+        std::printf("device %d, %zu bytes (%zu records): result %u\n", static_cast<int>(static_cast<std::int32_t>(device)),
+                    block.size(), block.size() / ReceivedBlock::RecordSize, static_cast<unsigned>(sent.result));
+        return 0;
+    case platform::SendResult::Status::NoWindow:
+        std::fprintf(stderr, "kordava-send-track: %s\n", sent.error.c_str());
+        return 1;
+    case platform::SendResult::Status::NotAccepted:
+    case platform::SendResult::Status::Failed:
+        std::fprintf(stderr, "kordava-send-track: not delivered: %s\n", sent.error.c_str());
+        return 3;
+    }
+    return 3;
+}
