@@ -1,13 +1,67 @@
 #include "app/QtMainThread.h"
 
-#include <QMetaObject>
+#include <QSocketNotifier>
+
+#include <condition_variable>
+#include <cstdint>
+#include <stdexcept>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+QtMainThread::QtMainThread(QObject* context)
+{
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0)
+        throw std::runtime_error("eventfd failed");
+    notifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, context);
+    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { drain(); });
+}
+
+QtMainThread::~QtMainThread()
+{
+    delete notifier_;
+    ::close(wakeFd_);
+}
 
 void QtMainThread::invokeAndWait(const std::function<void()>& fn)
 {
-    QMetaObject::invokeMethod(context_, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    std::mutex doneMutex;
+    std::condition_variable doneWake;
+    bool done = false;
+    post([&] {
+        fn();
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneWake.notify_one();
+    });
+    std::unique_lock lock(doneMutex);
+    doneWake.wait(lock, [&] { return done; });
 }
 
 void QtMainThread::post(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(context_, [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(fn));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+}
+
+void QtMainThread::drain()
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto read = ::read(wakeFd_, &count, sizeof count);
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(mutex_);
+            if (calls_.empty())
+                return;
+            call = std::move(calls_.front());
+            calls_.pop_front();
+        }
+        call();
+    }
 }

@@ -1,17 +1,34 @@
 #pragma once
-// The window's thread as the build job sees it: calls are queued to a QObject
-// living on that thread and run by its event loop.
+// The window's thread as the build job sees it.
+//
+// Calls wait in a queue of our own, guarded by a standard mutex, and the
+// worker wakes the window's event loop through an eventfd watched by a
+// socket notifier. No Qt object crosses between the threads: every hand-over
+// goes through our mutex, which the thread sanitizer can see (it cannot see
+// inside Qt's own synchronization, so Qt's queued calls show up as races).
 #include "platform/Thread.h"
 
 #include <QObject>
-#include <QPointer>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+class QSocketNotifier;
 
 class QtMainThread : public platform::MainThread {
 public:
-    explicit QtMainThread(QObject* context) : context_(context) {}
+    // Must be constructed on the window's thread; context owns the notifier.
+    explicit QtMainThread(QObject* context);
+    ~QtMainThread() override;
     void invokeAndWait(const std::function<void()>& fn) override;
     void post(std::function<void()> fn) override;
 
 private:
-    QObject* context_;
+    void drain();
+
+    int wakeFd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> calls_;
 };
