@@ -387,3 +387,100 @@ TEST(OuterWalk, ResolutionHintsForLargeTracks)
         EXPECT_EQ(w.stepCount, 5);
     }
 }
+
+// ---- the straight-run filter on the outer outline ----
+
+TEST(OuterFilter, BlockKeepsTheEndsOfItsStraightRuns)
+{
+    // Band at columns 2 to 21 and rows 3 to 12: a 56-step walk from (2, 3).
+    Picture block(15, std::string(24, '.'));
+    for (int y = 3; y <= 12; ++y)
+        for (int x = 2; x <= 21; ++x)
+            block[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '#';
+    const struct {
+        int strength;
+        std::vector<CellPos> written;
+    } cases[] = {
+        {1, {{3, 3}, {21, 4}, {20, 12}, {2, 11}}},
+        {2, {{3, 3}, {21, 5}, {19, 12}, {2, 10}}},
+        // No cell strays more than 10 rows from the base row.
+        {10, {{3, 3}}},
+    };
+    for (const auto& c : cases) {
+        WalkOptions o;
+        o.filterOuter = 1;
+        o.strength = c.strength;
+        const Walk w = walk(block, o);
+        EXPECT_EQ(w.stepCount, 57);
+        EXPECT_EQ(cells(w.written), cells(c.written)) << "strength " << c.strength;
+    }
+}
+
+TEST(OuterFilter, SmallBlockWritesOnlyItsFirstCell)
+{
+    WalkOptions o;
+    o.filterOuter = 1;
+    EXPECT_EQ(cells(walk({".....", ".###.", ".###.", ".###.", "....."}, o).written), "(2,1)");
+}
+
+TEST(OuterFilter, RunOfAThousandCellsIsCutAtIndex999)
+{
+    InlineMainThread main;
+    RecordingStatus status;
+    Potok job(main, status);
+    job.outputFile = std::tmpfile();
+    Raster raster = rasterFrom({"."});
+    job.runLength = 0;
+    std::vector<CellPos> written;
+    std::int64_t lines = 0;
+    for (int x = 0; x <= 2000; ++x) {
+        job.filterRunCell(raster, {x, 0}, 2, 2, 2, 0);
+        if (job.pointLinesWritten != lines) {
+            lines = job.pointLinesWritten;
+            written.push_back({x, 0});
+        }
+    }
+    // The first cell, the cell stored at index 999, and the one stored at
+    // index 999 of the next run, whose base is the cut cell.
+    EXPECT_EQ(cells(written), "(0,0)(999,0)(1998,0)");
+    std::fclose(job.outputFile);
+}
+
+// ---- cell to coordinate ----
+
+TEST(CellPoint, ConvertsBackWithTheRasterizersGeometry)
+{
+    InlineMainThread main;
+    RecordingStatus status;
+    Potok job(main, status);
+    job.outputFile = std::tmpfile();
+    job.bandWidth = 10;
+    job.resolution = 20;
+    job.meanLatitude = 55;
+    trackBounds = {37000000, 37100000, 55000000, 55100000};
+    Raster raster;
+    ASSERT_TRUE(raster.setSize(200, 100));
+    auto written = [&](CellPos cell) {
+        std::rewind(job.outputFile);
+        job.writeCellPoint(raster, cell, 0);
+        std::fflush(job.outputFile);
+        std::rewind(job.outputFile);
+        char line[128] = {};
+        EXPECT_TRUE(std::fgets(line, sizeof line, job.outputFile));
+        double lat = 0, lon = 0;
+        std::sscanf(line, "%lf,%lf", &lat, &lon);
+        return std::pair{std::lround(lat * 1e6), std::lround(lon * 1e6)};
+    };
+    // Column 105: D = (105 - 5) * 20 = 2000 micro-degrees east of minX,
+    // divided by cos(55 * 3.14 / 180) = 0.57398 -> 3484.47, truncated.
+    job.earthCurvature = 1;
+    EXPECT_EQ(written({105, 50}).second, 37000000 + 3484);
+    job.earthCurvature = 0;
+    EXPECT_EQ(written({105, 50}).second, 37000000 + 2000);
+    // Row H - bandWidth / 2 holds the southernmost points; each row up adds
+    // one resolution step.
+    EXPECT_EQ(written({105, 95}).first, 55000000);
+    EXPECT_EQ(written({105, 94}).first, 55000000 + 20);
+    EXPECT_EQ(written({105, 5}).first, 55000000 + 90 * 20);
+    std::fclose(job.outputFile);
+}
