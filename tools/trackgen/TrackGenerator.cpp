@@ -245,6 +245,26 @@ void driveGrid(Driver& car, Random& rnd, double size, int moves)
         car.driveTo(corner(i, j), turnRadius);
         if (rnd.chance(0.03))
             car.stopHere();
+        // Now and then once round a block, as when looking for a place to park.
+        if (rnd.chance(0.12)) {
+            const int side = rnd.chance(0.5) ? 1 : -1;
+            int bi = i, bj = j, ci = di, cj = dj;
+            bool fits = true;
+            for (int leg = 0; leg < 4 && fits; ++leg) {
+                const int ti = side > 0 ? cj : -cj, tj = side > 0 ? -ci : ci; // turn right or left
+                ci = ti, cj = tj;
+                bi += ci, bj += cj;
+                fits = bi >= 0 && bi <= blocks && bj >= 0 && bj <= blocks;
+            }
+            if (fits) {
+                for (int leg = 0; leg < 4; ++leg) {
+                    const int ti = side > 0 ? dj : -dj, tj = side > 0 ? -di : di;
+                    di = ti, dj = tj;
+                    i += di, j += dj;
+                    car.driveTo(corner(i, j), turnRadius);
+                }
+            }
+        }
     }
 }
 
@@ -269,7 +289,11 @@ Route makeMixed(Random& rnd, double size)
     car.stopHere();
     if (rnd.chance(0.5))
         driveRoad(car, rnd, size * rnd.uniform(0.2, 0.5), size);
-    car.driveTo(home + Vec{rnd.normal(), rnd.normal()} * rnd.uniform(0, 20), 10);
+    // Home along two roads at a right angle, ending near the start.
+    const Vec end = home + Vec{rnd.normal(), rnd.normal()} * rnd.uniform(0, 20);
+    const Vec corner = rnd.chance(0.5) ? Vec{end.x, car.at().y} : Vec{car.at().x, end.y};
+    car.driveTo(corner + Vec{rnd.normal(), rnd.normal()} * (size * 0.02), 10);
+    car.driveTo(end, 10);
     return route;
 }
 
