@@ -280,8 +280,8 @@ void Potok::computeBounds()
         trackBounds.maxY = std::max(trackBounds.maxY, p.y);
     }
     // Whole degrees, truncated toward zero (-33.9 gives -33).
-    meanLatitude = static_cast<std::int32_t>(
-        (static_cast<std::int64_t>(trackBounds.maxY) + trackBounds.minY) / 2000000);
+    meanLatitude =
+        static_cast<std::int32_t>((static_cast<std::int64_t>(trackBounds.maxY) + trackBounds.minY) / 2000000);
 }
 
 // drawTrack: sizes the raster and draws the track into it. False when the
@@ -301,7 +301,8 @@ bool Potok::drawTrack(Raster& raster)
     const std::int64_t half = bandWidth / 2;
     const std::int64_t width =
         scaled(static_cast<std::int64_t>(trackBounds.maxX) - trackBounds.minX) / resolution + bandWidth;
-    const std::int64_t height = (static_cast<std::int64_t>(trackBounds.maxY) - trackBounds.minY) / resolution + bandWidth;
+    const std::int64_t height =
+        (static_cast<std::int64_t>(trackBounds.maxY) - trackBounds.minY) / resolution + bandWidth;
     if (!raster.setSize(width, height))
         return false;
 

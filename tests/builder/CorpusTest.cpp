@@ -64,8 +64,8 @@ Case makeCase(trackgen::TrackKind kind, int i, const std::vector<trackgen::Fix>*
         }
         lonSpan = (maxLon - minLon) * 1e6 * lonScale;
         latSpan = (maxLat - minLat) * 1e6;
-        const double least = std::max({length / 30000, std::max(lonSpan, latSpan) / 3000,
-                                       std::sqrt(lonSpan * latSpan / 4e6)});
+        const double least =
+            std::max({length / 30000, std::max(lonSpan, latSpan) / 3000, std::sqrt(lonSpan * latSpan / 4e6)});
         while (p.resolution < least)
             p.resolution += 2;
     }
@@ -149,9 +149,8 @@ TEST_P(Corpus, EveryOuterWalkCloses)
                 static_cast<long long>(tally.steps), seconds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, Corpus, ::testing::ValuesIn(trackgen::AllKinds),
-                         [](const auto& info) {
-                             std::string name = trackgen::kindName(info.param);
-                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tracks, Corpus, ::testing::ValuesIn(trackgen::AllKinds), [](const auto& info) {
+    std::string name = trackgen::kindName(info.param);
+    name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+    return name;
+});

@@ -125,7 +125,8 @@ TEST(OuterTransitions, EveryRowFollowsTheClockwiseRuleAndExactlyTheListedMasksHa
     const struct {
         unsigned bit;
         int dx, dy;
-    } clockwise[8] = {{2, 0, -1}, {4, 1, -1}, {16, 1, 0}, {128, 1, 1}, {64, 0, 1}, {32, -1, 1}, {8, -1, 0}, {1, -1, -1}};
+    } clockwise[8] = {{2, 0, -1}, {4, 1, -1},  {16, 1, 0}, {128, 1, 1},
+                      {64, 0, 1}, {32, -1, 1}, {8, -1, 0}, {1, -1, -1}};
     const std::set<unsigned> listed = {7,   11,  14,  15,  20,  21,  22,  23,  30,  31,  43,  47,  55,  62,
                                        63,  104, 105, 107, 110, 111, 118, 119, 124, 143, 144, 148, 150, 151,
                                        155, 159, 175, 182, 183, 187, 191, 203, 206, 207, 208, 211, 212, 213,
@@ -146,7 +147,7 @@ TEST(OuterTransitions, EveryRowFollowsTheClockwiseRuleAndExactlyTheListedMasksHa
         EXPECT_NE(mask & (2 | 16 | 64 | 8), 2u | 16 | 64 | 8) << "mask " << mask << " has no clear side";
     }
     // Where the rule allows two moves, the table's choice.
-    EXPECT_EQ(outer_zone::Transitions[14].dx, -1); // N NE W: west, not north
+    EXPECT_EQ(outer_zone::Transitions[14].dx, -1);  // N NE W: west, not north
     EXPECT_EQ(outer_zone::Transitions[203].dx, +1); // SE, not west
     EXPECT_EQ(outer_zone::Transitions[143].dx, -1); // west, not south-east
     EXPECT_FALSE(outer_zone::Transitions[41].listed);

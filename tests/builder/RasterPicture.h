@@ -14,7 +14,8 @@ using Picture = std::vector<std::string>;
 inline Raster rasterFrom(const Picture& rows)
 {
     Raster raster;
-    if (rows.empty() || !raster.setSize(static_cast<std::int64_t>(rows[0].size()), static_cast<std::int64_t>(rows.size())))
+    if (rows.empty() ||
+        !raster.setSize(static_cast<std::int64_t>(rows[0].size()), static_cast<std::int64_t>(rows.size())))
         throw std::invalid_argument("empty picture");
     for (std::size_t y = 0; y < rows.size(); ++y) {
         if (rows[y].size() != rows[0].size())

@@ -48,7 +48,8 @@ TEST(TrackGenerator, EveryKindHasTheRequestedCountSpanAndPlace)
             const double extent = std::max(maxLat - minLat, maxLon - minLon);
             EXPECT_NEAR(extent, s.span, 0.05 * s.span + 0.0003);
             EXPECT_NEAR((minLat + maxLat) / 2, s.latitude, 0.05 * s.span + 0.0003);
-            EXPECT_NEAR((minLon + maxLon) / 2, s.longitude, 0.05 * s.span / std::cos(s.latitude * 3.1416 / 180) + 0.001);
+            EXPECT_NEAR((minLon + maxLon) / 2, s.longitude,
+                        0.05 * s.span / std::cos(s.latitude * 3.1416 / 180) + 0.001);
             for (std::size_t i = 1; i < fixes.size(); ++i)
                 EXPECT_GE(fixes[i].timeDays, fixes[i - 1].timeDays);
         }
@@ -100,7 +101,7 @@ TEST(TrackGenerator, PltTextHasTheUsualHeaderAndReadsBack)
     std::int32_t allocated = 0;
     ASSERT_EQ(job.readTrack(allocated), 300);
     for (std::size_t i = 0; i < fixes.size(); ++i) {
-        EXPECT_NEAR(job.points[i].y / 1e6, fixes[i].latitude, 2e-6); // printed to 6 places, read back truncated
+        EXPECT_NEAR(job.points[i].y / 1e6, fixes[i].latitude, 2e-6);  // printed to 6 places, read back truncated
         EXPECT_NEAR(job.points[i].x / 1e6, fixes[i].longitude, 2e-6); // printed to 6 places, read back truncated
     }
     std::fclose(job.inputFile);

@@ -404,8 +404,7 @@ std::vector<Fix> generateTrack(const TrackOptions& options)
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
     }
-    const double extentDegrees =
-        std::max((hi.y - lo.y) / MetresPerDegree, (hi.x - lo.x) / (MetresPerDegree * cosLat));
+    const double extentDegrees = std::max((hi.y - lo.y) / MetresPerDegree, (hi.x - lo.x) / (MetresPerDegree * cosLat));
     const double scale = extentDegrees > 0 ? options.spanDegrees / extentDegrees : 1;
     const Vec middle = (lo + hi) * 0.5;
     for (Vec& p : route.path)
@@ -419,8 +418,8 @@ std::vector<Fix> generateTrack(const TrackOptions& options)
     // Fixes: some spent standing at the stops, the rest spread along the
     // route at a speed that drifts.
     const double stopShare = options.kind == TrackKind::Parking ? rnd.uniform(0.3, 0.6)
-                             : route.stops.empty()             ? 0
-                                                               : rnd.uniform(0.03, 0.15);
+                             : route.stops.empty()              ? 0
+                                                                : rnd.uniform(0.03, 0.15);
     const int standing = route.stops.empty() ? 0 : static_cast<int>(count * stopShare);
     const int moving = std::max(1, count - standing);
     std::vector<double> gaps(static_cast<std::size_t>(moving > 1 ? moving - 1 : 0));
@@ -447,8 +446,8 @@ std::vector<Fix> generateTrack(const TrackOptions& options)
         return noise;
     };
 
-    const double startDays = PltEpochToUnixDays + daysFromCivil(2023, 4, 3) + rnd.integer(0, 400) +
-                             rnd.uniform(6.5, 9.5) / 24;
+    const double startDays =
+        PltEpochToUnixDays + daysFromCivil(2023, 4, 3) + rnd.integer(0, 400) + rnd.uniform(6.5, 9.5) / 24;
     double seconds = 0;
     const double speed = rnd.uniform(6, 16); // metres per second on average
     const double altitudeBase = rnd.uniform(200, 900);

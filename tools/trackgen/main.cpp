@@ -8,11 +8,10 @@
 
 namespace {
 
-const char* const Usage =
-    "usage: kordava-trackgen [--kind KIND] [--points N] [--span DEGREES] [--lat DEGREES]\n"
-    "                        [--lon DEGREES] [--seed N] [--name TEXT] OUTPUT.plt\n"
-    "  KIND: road, loop, out-and-back, parking, city-grid, mixed (default mixed)\n"
-    "  defaults: 1000 points, span 0.05, lat 55.75, lon 37.62, seed 1, name Generated track\n";
+const char* const Usage = "usage: kordava-trackgen [--kind KIND] [--points N] [--span DEGREES] [--lat DEGREES]\n"
+                          "                        [--lon DEGREES] [--seed N] [--name TEXT] OUTPUT.plt\n"
+                          "  KIND: road, loop, out-and-back, parking, city-grid, mixed (default mixed)\n"
+                          "  defaults: 1000 points, span 0.05, lat 55.75, lon 37.62, seed 1, name Generated track\n";
 
 int usage(const std::string& error)
 {
