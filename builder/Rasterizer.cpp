@@ -42,9 +42,9 @@ double longitudeFactor(std::int32_t meanLatitude)
 // A line is the set of cells whose centre lies strictly closer than half the
 // pen width to the segment between the two end cells' centres: a band with a
 // round cap at each end, so that consecutive lines join round. Cells exactly
-// at half the width stay Background: with even widths those rim cells form
-// one-cell tips (for example at the east end of every disc) whose outline the
-// transition table cannot walk. The test is exact: in doubled coordinates the
+// at half the width stay Background: with even widths those rim cells stick
+// out as one-cell tips at the ends of every disc, and the walk meets the
+// east one as mask 41 (NW W SW), which has no row in the table. The test is exact: in doubled coordinates the
 // condition "distance < width / 2" is "4 * distance^2 < width^2", and for the
 // part of the band beside the segment "4 * cross^2 < width^2 * length^2", all
 // in integers.
@@ -78,7 +78,7 @@ public:
     }
 
 private:
-    // Whether the centre of cell c lies strictly inside the band of the
+    // Whether the centre of cell (x, y) lies strictly inside the band of the
     // current line.
     bool inside(std::int64_t x, std::int64_t y) const
     {
