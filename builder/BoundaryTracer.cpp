@@ -1,4 +1,201 @@
-// Boundary tracer: the outer outline of the band, walked clockwise.
-#include "builder/Potok.h"
+// Boundary tracer: the outer outline of the band, walked clockwise, and what
+// becomes of each cell the walk reaches (the outer zone's point lines).
+//
+// The walk starts on the topmost Band cell of the leftmost column that holds
+// band, and moves one cell per step as the outer transition table
+// (BoundaryTracer.h) says for the cell's neighbour mask. It ends
+//   - back on its starting cell: the outline is closed;
+//   - on a mask without a row, or on a cell it has already stood on (see
+//     below): a table error, stepCount 1;
+//   - after 150000 steps;
+//   - when the build is cancelled (polled before each step).
+// With buildInner set, every cell stood on is marked Visited: the hole search
+// of the inner zones starts from those marks. Visited counts like Band in a
+// mask, so the marks never change the walk.
+#include "builder/BoundaryTracer.h"
 
-void Potok::traceOuterZone(Raster&) {}
+#include "builder/Potok.h"
+#include "platform/Beep.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t StepLimit = 150000;
+
+// The cells a walk has stood on, as a flat open-addressing set: one probe
+// per step in the common case, and no memory in proportion to the raster.
+class CellSet {
+public:
+    CellSet() : slots_(1024, Empty) {}
+
+    // Adds the cell; false when it was already there.
+    bool insert(std::int32_t x, std::int32_t y)
+    {
+        if ((size_ + 1) * 2 > slots_.size())
+            grow();
+        return place(key(x, y));
+    }
+
+private:
+    static constexpr std::uint64_t Empty = ~std::uint64_t(0);
+    static std::uint64_t key(std::int32_t x, std::int32_t y)
+    {
+        return (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y);
+    }
+    std::size_t slot(std::uint64_t k) const
+    {
+        // Fibonacci hashing onto the power-of-two table.
+        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - shift_));
+    }
+    bool place(std::uint64_t k)
+    {
+        for (std::size_t i = slot(k);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == k)
+                return false;
+            if (slots_[i] == Empty) {
+                slots_[i] = k;
+                ++size_;
+                return true;
+            }
+        }
+    }
+    void grow()
+    {
+        std::vector<std::uint64_t> old(slots_.size() * 2, Empty);
+        old.swap(slots_);
+        ++shift_;
+        size_ = 0;
+        for (std::uint64_t k : old)
+            if (k != Empty)
+                place(k);
+    }
+
+    std::vector<std::uint64_t> slots_;
+    unsigned shift_ = 10; // log2 of slots_.size()
+    std::size_t size_ = 0;
+};
+
+} // namespace
+
+void Potok::traceOuterZone(Raster& raster)
+{
+    const std::int64_t linesBefore = pointLinesWritten;
+
+    // Start search: column by column, top down; only Band counts. Without
+    // any Band the walk starts just outside the lower right corner, where its
+    // first step meets mask 0 and ends as a table error.
+    stepCount = 0;
+    curX = raster.width();
+    curY = raster.height();
+    for (std::int32_t x = 0; x < raster.width(); ++x) {
+        const std::uint8_t* column = raster.column(x);
+        const void* band = std::memchr(column, Raster::Band, static_cast<std::size_t>(raster.height()));
+        if (band) {
+            curX = x;
+            curY = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(band) - column);
+            stepCount = 1;
+            break;
+        }
+    }
+    startX = curX;
+    startY = curY;
+
+    StatusText = " ";
+    showAlert();
+    StatusText = " ";
+    showInnerStatus();
+    runLength = 0;
+
+    // Each cell the walk reaches becomes a point line of the outer zone:
+    // every cell, or only the ends of straight runs.
+    auto output = [&](CellPos c) {
+        outBreakCode = 0;
+        if (buildOuter != 1)
+            return;
+        if (filterOuter == 0)
+            writeCellPoint(raster, c, 0);
+        else if (filterOuter == 1)
+            filterRunCell(raster, c, outerFilterStrength, outerFilterStrength, outerFilterStrength, 0);
+    };
+    auto tableError = [&] {
+        StatusText = "Ошибка таблицы переходов";
+        showOuterStatus();
+        stepCount = 1;
+    };
+
+    // A move depends on the cell's neighbourhood alone, so a walk that stands
+    // on a cell a second time (other than its start) repeats itself from
+    // there and never closes: it would circle to the step limit writing the
+    // same lines over and over and then pass for a success. The first such
+    // repeat ends the walk as a table error instead.
+    // The set holds the start and every cell moved onto, which is the cell
+    // the next step stands on.
+    CellSet stoodOn;
+    stoodOn.insert(startX, startY);
+    while (!Terminated()) {
+        ++stepCount;
+        if (buildInner == 1)
+            raster.write(curX, curY, Raster::Visited);
+        NeighbourMask = raster.neighbourMask(curX, curY);
+        if (verbose == 1) {
+            char line[64];
+            std::snprintf(line, sizeof line, "x1=%x, x=%d, y=%d", static_cast<unsigned>(NeighbourMask),
+                          static_cast<int>(curX), static_cast<int>(curY));
+            StatusText = line;
+            showAlert();
+        }
+        const outer_zone::Move move = outer_zone::Transitions[NeighbourMask & 0xFF];
+        if (!move.listed) {
+            tableError(); // the walk stays on its cell
+        } else {
+            const std::int32_t x = curX + move.dx, y = curY + move.dy;
+            if ((x != startX || y != startY) && !stoodOn.insert(x, y)) {
+                tableError(); // as for a missing row: no move
+            } else {
+                curX = x;
+                curY = y;
+            }
+        }
+        output({curX, curY});
+
+        if (stepCount == 1)
+            break;
+        if (stepCount > StepLimit)
+            break;
+        if (curX == startX && curY == startY) {
+            if (buildInner == 1)
+                raster.write(curX, curY, Raster::Visited);
+            break;
+        }
+    }
+
+    // End of the walk.
+    if (stepCount != 1 && buildOuter == 1) {
+        StatusText = "Выполнено построение внешней зоны";
+        showOuterStatus();
+        platform::Beep(500, 50);
+    }
+    if (stepCount > 100000) {
+        StatusText = "Возможны ошибки Ozi";
+        showOuterStatus();
+    }
+    outerPointLines = pointLinesWritten - linesBefore;
+    if (verbose != 0)
+        return;
+
+    // Advice for large tracks, whose raster and outline grow large at a
+    // fine resolution.
+    const std::int64_t spanX = static_cast<std::int64_t>(trackBounds.maxX) - trackBounds.minX;
+    const std::int64_t spanY = static_cast<std::int64_t>(trackBounds.maxY) - trackBounds.minY;
+    if ((spanX > 200000 || spanY > 200000) && resolution < 50) {
+        StatusText = "Поставьте разрешение 50";
+        showAlert();
+    }
+    if ((spanX > 300000 || spanY > 300000) && resolution < 100) {
+        StatusText = "Поставьте разрешение 100";
+        showAlert();
+    }
+}

@@ -268,7 +268,8 @@ void HandOverTest::openingAFileReleasesTheBlockAndKeepsTheDevice()
 
     const std::string output = out_.path("from-file.plt");
     QVERIFY(build(form, dialogs, output));
-    QCOMPARE(lines(readFile(output)).at(5), std::string("181")); // the sample's count line
+    // The sample's own count line, not the 50 of the block.
+    QCOMPARE(lines(readFile(output)).at(5), lines(readFile(KORDAVA_EXAMPLES_DIR "/sample.plt")).at(5));
 }
 
 void HandOverTest::messageDuringABuildDoesNotDisturbIt()
@@ -377,7 +378,8 @@ void HandOverTest::sentSampleBuildsLikeTheCommandLine()
     const auto [status, printed] = runSender({QStringLiteral("--device"), QStringLiteral("17"), sample});
     QCOMPARE(status, 0);
     QVERIFY2(printed.contains(QStringLiteral("result 0")), qPrintable(printed));
-    QCOMPARE(form.Label1->text(), handOverText(181, 17));
+    const int samplePoints = std::stoi(lines(readFile(sample.toStdString())).at(5));
+    QCOMPARE(form.Label1->text(), handOverText(samplePoints, 17));
 
     const std::string fromWindow = out_.path("window.plt");
     QVERIFY(build(form, dialogs, fromWindow));

@@ -82,6 +82,13 @@ TEST(Cli, FailuresPrintTheirStatusLineAndExitOne)
 {
     TempDir dir;
     const std::string shortFile = dir.write("short.plt", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n");
+    const std::string farApartHeader = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\n"
+                                       "Reserved 3\r\n0,3,28776960,Dravenk_Zelkor-WORKS,0,10,4,2021376,0\r\n2\r\n";
+    const std::string farApart = dir.write(
+        "far.plt", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
+                   "0,2,255,Far apart,0,0,2,8421376\r\n2\r\n"
+                   "  -60.000000,-170.000000,0, 0.0,45000.0, 01-Jan-23,00:00:00\r\n"
+                   "  60.000000, 170.000000,0, 0.0,45000.0, 01-Jan-23,00:00:01\r\n");
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -94,6 +101,9 @@ TEST(Cli, FailuresPrintTheirStatusLineAndExitOne)
          false, ""},
         {"short input", {shortFile, dir.path("o3.plt")}, "input: Ошибка записи массива\n", true,
          "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n"},
+        // Far more cells than a raster may have at the default resolution.
+        {"raster too large", {farApart, dir.path("o4.plt")}, "alert: Растр слишком велик, увеличьте разрешение\n",
+         true, farApartHeader},
     };
     for (const auto& c : cases) {
         const CliRunResult r = runCliBinary(dir, c.args);
@@ -179,4 +189,42 @@ TEST(Cli, ReceivedBlockIsTakenAsTheWindowTakesIt)
     EXPECT_TRUE(contains(refused.err, "alert: Трек не принят: 268435457 байт, больше предела 268435456 байт\n"))
         << refused.err;
     EXPECT_FALSE(fileExists(dir.path("no.plt")));
+}
+
+// The sample builds, its outer zone is written, and a third-party reader of
+// the track format reads back exactly the point lines the summary counts.
+TEST(Cli, SampleOutputReadsBackInGpsbabel)
+{
+    ASSERT_EQ(std::system("command -v gpsbabel >/dev/null 2>&1"), 0)
+        << "gpsbabel is not installed (tools/deps.sh installs it)";
+    TempDir dir;
+    const std::string out = dir.path("out.plt");
+    const CliRunResult r = runCliBinary(dir, {Sample, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "outer: Выполнено построение внешней зоны\n")) << r.err;
+
+    long long outer = -1, all = -1;
+    const auto at = r.err.find("summary: built; outer zone ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    ASSERT_EQ(std::sscanf(r.err.c_str() + at, "summary: built; outer zone %lld point lines, inner zones %*d, "
+                                              "point lines in all %lld",
+                          &outer, &all),
+              2)
+        << r.err;
+    EXPECT_GT(outer, 10);
+
+    // Point lines in the file: every line after the six header lines.
+    const std::string written = readFile(out);
+    long long lines = 0;
+    for (char c : written)
+        lines += c == '\n';
+    EXPECT_EQ(lines - 6, all);
+
+    const std::string gpx = dir.path("out.gpx");
+    ASSERT_EQ(std::system(("gpsbabel -i ozi -f " + quote(out) + " -o gpx -F - >" + quote(gpx)).c_str()), 0);
+    const std::string text = readFile(gpx);
+    long long points = 0;
+    for (std::size_t p = 0; (p = text.find("<trkpt ", p)) != std::string::npos; ++p)
+        ++points;
+    EXPECT_EQ(points, all);
 }

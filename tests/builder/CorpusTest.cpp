@@ -1,0 +1,156 @@
+// Generated vehicle tracks through the build's steps: every outline the
+// rasterizer draws must be walkable by the outer table. One shard per kind
+// of track; across each shard every even band width from 4 to 42 and
+// resolutions from 10 to 200 occur, and a twentieth of the builds use the
+// window's defaults (band width 20, resolution 30) where the track allows.
+#include "builder/Potok.h"
+#include "tests/support/TestSupport.h"
+#include "tools/trackgen/TrackGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int TracksPerKind = 100;
+
+struct Case {
+    trackgen::TrackOptions track;
+    BuildParams params;
+};
+
+// Deterministic parameters for track i of a kind. The resolution is kept
+// coarse enough that the raster stays at a few million cells and the outline
+// well below the walk's step limit; within that it sweeps 10 to 200.
+Case makeCase(trackgen::TrackKind kind, int i, const std::vector<trackgen::Fix>* fixes = nullptr)
+{
+    const int k = static_cast<int>(kind);
+    std::mt19937 rnd(static_cast<std::uint32_t>(1000 * k + i + 1));
+    auto unit = [&] { return static_cast<double>(rnd()) / 4294967296.0; };
+    Case c;
+    c.track.kind = kind;
+    c.track.seed = static_cast<std::uint64_t>(1000 * k + i + 1);
+    c.track.pointCount = static_cast<int>(std::exp(std::log(100.0) + unit() * std::log(50.0)));
+    c.track.spanDegrees = std::exp(std::log(0.005) + unit() * std::log(60.0));
+    c.track.latitude = (unit() < 0.5 ? -1 : 1) * (40 + 30 * unit());
+    c.track.longitude = -179 + 358 * unit();
+    BuildParams& p = c.params;
+    p.bandWidth = 4 + 2 * (i % 20);
+    p.resolution = 10 + 2 * ((i * 37 + k * 11) % 96);
+    p.earthCurvature = i % 5 != 0;
+    p.closeTrack = i % 4 == 1;
+    p.filterOuter = i % 3 != 0;
+    p.outerStrength = 1 + i % 10;
+    p.innerStrength = 1 + (i + 3) % 10;
+    if (i % 20 == 8) // band width 20: the window's defaults
+        p.resolution = 30;
+    if (fixes) {
+        double length = 0, lonSpan = 0, latSpan = 0;
+        double minLon = fixes->front().longitude, maxLon = minLon;
+        double minLat = fixes->front().latitude, maxLat = minLat;
+        const double lonScale = p.earthCurvature ? std::cos(c.track.latitude * 3.14159265 / 180) : 1.0;
+        for (std::size_t n = 1; n < fixes->size(); ++n) {
+            const auto& a = (*fixes)[n - 1];
+            const auto& b = (*fixes)[n];
+            length += std::hypot((b.longitude - a.longitude) * 1e6 * lonScale, (b.latitude - a.latitude) * 1e6);
+            minLon = std::min(minLon, b.longitude), maxLon = std::max(maxLon, b.longitude);
+            minLat = std::min(minLat, b.latitude), maxLat = std::max(maxLat, b.latitude);
+        }
+        lonSpan = (maxLon - minLon) * 1e6 * lonScale;
+        latSpan = (maxLat - minLat) * 1e6;
+        const double least =
+            std::max({length / 30000, std::max(lonSpan, latSpan) / 3000, std::sqrt(lonSpan * latSpan / 4e6)});
+        while (p.resolution < least)
+            p.resolution += 2;
+    }
+    return c;
+}
+
+struct Tally {
+    int builds = 0;
+    int outerClosed = 0;
+    int completed = 0; // outer closed and, where built, the inner zones too
+    std::int64_t steps = 0;
+    int resolutionMin = 1000, resolutionMax = 0;
+    std::vector<bool> widths = std::vector<bool>(43, false);
+};
+
+} // namespace
+
+class Corpus : public ::testing::TestWithParam<trackgen::TrackKind> {};
+
+TEST_P(Corpus, EveryOuterWalkCloses)
+{
+    const trackgen::TrackKind kind = GetParam();
+    TempDir dir;
+    Tally tally;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < TracksPerKind; ++i) {
+        const Case plain = makeCase(kind, i);
+        const std::vector<trackgen::Fix> fixes = trackgen::generateTrack(plain.track);
+        const Case c = makeCase(kind, i, &fixes);
+        const std::string name = std::string(trackgen::kindName(kind)) + "-" + std::to_string(i);
+        const std::string input = dir.path(name + ".plt");
+        ASSERT_TRUE(trackgen::writePlt(input, fixes, name));
+        SCOPED_TRACE(name + ": " + std::to_string(c.track.pointCount) + " points, span " +
+                     std::to_string(c.track.spanDegrees) + ", latitude " + std::to_string(c.track.latitude) +
+                     ", band width " + std::to_string(c.params.bandWidth) + ", resolution " +
+                     std::to_string(c.params.resolution));
+
+        // The steps of Execute, in its order.
+        InlineMainThread main;
+        RecordingStatus status;
+        Potok job(main, status);
+        applyParams(job, c.params);
+        job.inputName = input;
+        job.inputFile = std::fopen(input.c_str(), "rb");
+        job.outputFile = std::fopen(dir.path("out.plt").c_str(), "wb");
+        ASSERT_TRUE(job.inputFile && job.outputFile);
+        std::int32_t allocated = 0;
+        ASSERT_EQ(job.readTrack(allocated), c.track.pointCount);
+        job.computeBounds();
+        Raster raster;
+        ASSERT_TRUE(job.drawTrack(raster));
+        job.traceOuterZone(raster);
+
+        ++tally.builds;
+        tally.steps += job.stepCount;
+        tally.resolutionMin = std::min(tally.resolutionMin, c.params.resolution);
+        tally.resolutionMax = std::max(tally.resolutionMax, c.params.resolution);
+        tally.widths[static_cast<std::size_t>(c.params.bandWidth)] = true;
+        const bool tableError = std::find(status.lines.begin(), status.lines.end(),
+                                          "outer: Ошибка таблицы переходов") != status.lines.end();
+        EXPECT_FALSE(tableError) << "at (" << job.curX << ", " << job.curY << "), mask " << job.NeighbourMask;
+        EXPECT_NE(job.stepCount, 1);
+        EXPECT_LE(job.stepCount, 150000) << "step limit";
+        EXPECT_TRUE(job.curX == job.startX && job.curY == job.startY) << "the walk did not close";
+        EXPECT_GT(job.outerPointLines, 0);
+        const bool outerClosed = !tableError && job.stepCount > 1 && job.stepCount <= 150000;
+        tally.outerClosed += outerClosed;
+        if (outerClosed && job.buildInner == 1)
+            job.traceInnerZones(raster);
+        tally.completed += outerClosed && job.stepCount != 1;
+        std::fclose(job.inputFile);
+        std::fclose(job.outputFile);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    for (int w = 4; w <= 42; w += 2)
+        EXPECT_TRUE(tally.widths[static_cast<std::size_t>(w)]) << "band width " << w << " not covered";
+    std::printf("corpus %s: %d builds, outer walks closed %d, builds completed %d (%.1f%%), resolutions %d..%d, "
+                "%lld outer steps, %.2f s\n",
+                trackgen::kindName(kind), tally.builds, tally.outerClosed, tally.completed,
+                100.0 * tally.completed / std::max(1, tally.builds), tally.resolutionMin, tally.resolutionMax,
+                static_cast<long long>(tally.steps), seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, Corpus, ::testing::ValuesIn(trackgen::AllKinds), [](const auto& info) {
+    std::string name = trackgen::kindName(info.param);
+    name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+    return name;
+});
