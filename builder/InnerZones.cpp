@@ -1,5 +1,238 @@
 // Inner zones: the holes of the band, found column by column and traced
-// counter-clockwise.
+// counter-clockwise, each appended to the output as a further segment.
+//
+// The search starts from the outer outline, which the outer walk has marked
+// Visited: a Visited cell with Band directly below it opens a descent through
+// the band, and the first Background cell under a Band cell on the way down
+// is the top of a hole. Its trace marks the hole's edge Visited in turn, so
+// the row scan that crosses the hole afterwards descends again from the
+// hole's lower edge (a further hole below), and a later column meets the
+// same hole's Visited edge instead of its top and does not trace it twice.
+//
+// The search itself changes no cell; only the zone traces write Visited.
+#include "builder/InnerZones.h"
 #include "builder/Potok.h"
 
-void Potok::traceInnerZones(Raster&) {}
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The cells a zone trace has stood on, for the zone being traced only.
+//
+// The next move depends on nothing but the cell's neighbourhood (Visited
+// reads like Band), so a trace that comes back to a cell of its own other
+// than the start repeats itself from there and can never close. The set lets
+// the trace see that at the first repeat. It is an open-addressing hash
+// whose entries carry the zone they were stored for: starting a zone bumps
+// that stamp and costs nothing, whatever the size of the zones before it.
+class ZoneCells {
+public:
+    void startZone()
+    {
+        count_ = 0;
+        if (++zone_ == 0) { // the stamp wrapped: old entries would look fresh
+            std::fill(slots_.begin(), slots_.end(), Slot{});
+            zone_ = 1;
+        }
+    }
+
+    bool contains(CellPos c) const
+    {
+        if (slots_.empty())
+            return false;
+        const std::uint64_t k = key(c);
+        for (std::size_t i = home(k);; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.zone != zone_)
+                return false;
+            if (s.key == k)
+                return true;
+        }
+    }
+
+    void insert(CellPos c)
+    {
+        if ((count_ + 1) * 2 > slots_.size())
+            grow();
+        if (place(key(c)))
+            ++count_;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t zone = 0; // 0: never used
+    };
+
+    static std::uint64_t key(CellPos c)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.x)) << 32) |
+               static_cast<std::uint32_t>(c.y);
+    }
+    std::size_t home(std::uint64_t k) const
+    {
+        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+    }
+
+    // False when the key was there already.
+    bool place(std::uint64_t k)
+    {
+        for (std::size_t i = home(k);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.zone != zone_) {
+                s = Slot{k, zone_};
+                return true;
+            }
+            if (s.key == k)
+                return false;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        const std::size_t size = old.empty() ? 1024 : old.size() * 2;
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+        shift_ = 64;
+        for (std::size_t s = size; s > 1; s >>= 1)
+            --shift_;
+        for (const Slot& s : old)
+            if (s.zone == zone_)
+                place(s.key);
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    int shift_ = 64;
+    std::size_t count_ = 0;
+    std::uint32_t zone_ = 1;
+};
+
+} // namespace
+
+void Potok::traceInnerZones(Raster& raster)
+{
+    const std::int32_t width = raster.width();
+    const std::int32_t height = raster.height();
+    // Written as the last value of every point line: 1 on a zone's first line,
+    // which with its code 1 opens a new segment of the polygon.
+    std::int32_t firstPointFlag = 0;
+    ZoneCells stoodOn;
+
+    // Traces the zone whose start cell is (curX, curY), the Band cell above a
+    // hole's top cell. The band stays on the right, so the first move goes
+    // round the hole's top left corner and down its west side. False when
+    // the zone ends the whole search: cancel, a table error, or the step
+    // limit.
+    auto traceZone = [&]() -> bool {
+        startX = curX;
+        startY = curY;
+        runLength = 0;
+        outBreakCode = 1;
+        firstPointFlag = 1;
+        stepCount = 1;
+        stoodOn.startZone();
+        const std::int64_t linesBefore = pointLinesWritten;
+        const CellPos start{startX, startY};
+        for (;;) {
+            ++stepCount;
+            // A cancelled step still runs to its end, point line included.
+            if (Terminated())
+                stepCount = 1;
+            raster.write(curX, curY, Raster::Visited);
+            stoodOn.insert({curX, curY});
+            NeighbourMask = raster.neighbourMask(curX, curY);
+            if (verbose == 1) {
+                char line[64];
+                std::snprintf(line, sizeof line, "x1=%x, x=%d, y=%d", NeighbourMask, curX, curY);
+                StatusText = line;
+                showAlert();
+            }
+            const inner_zones::Move move = inner_zones::transitions[NeighbourMask];
+            const CellPos next{curX + move.dx, curY + move.dy};
+            // A step back onto one of this zone's own cells, other than the
+            // start, would circle for ever: it ends the zone as a table error.
+            if (!move.listed || (next != start && stoodOn.contains(next))) {
+                StatusText = "Ошибка таблицы переходов";
+                showOuterStatus();
+                stepCount = 1;
+            } else {
+                curX = next.x;
+                curY = next.y;
+            }
+
+            const CellPos cell{curX, curY};
+            if (filterInner == 1)
+                filterRunCell(raster, cell, innerFilterStrength, innerFilterStrength + 1, innerFilterStrength + 2,
+                              firstPointFlag);
+            else
+                writeCellPoint(raster, cell, firstPointFlag);
+            outBreakCode = 0;
+            firstPointFlag = 0;
+
+            if (stepCount == 1 || stepCount > inner_zones::StepLimit)
+                break;
+            if (curX == startX && curY == startY)
+                break;
+        }
+        if (pointLinesWritten > linesBefore)
+            ++innerZonesWritten;
+        return stepCount != 1 && stepCount <= inner_zones::StepLimit;
+    };
+
+    // The search begins half a band width in from the western edge, the
+    // column of the westernmost track point; columns further west are not
+    // searched.
+    for (curX = bandWidth / 2 > 0 ? bandWidth / 2 : 0; curX < width; ++curX) {
+        // The raster is column-major: a column is one run of bytes.
+        const std::uint8_t* column = raster.column(curX);
+        curY = 0;
+        while (curY < height) {
+            // Row scan: the next Visited cell with Band directly below opens a
+            // descent. The last row cannot: below it lies the outside.
+            const void* hit = curY < height - 1 ? std::memchr(column + curY, Raster::Visited,
+                                                              static_cast<std::size_t>(height - 1 - curY))
+                                                : nullptr;
+            if (!hit)
+                break;
+            curY = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(hit) - column);
+            if (column[curY + 1] != Raster::Band) {
+                ++curY;
+                continue;
+            }
+            // Descent through the band. Its first cell is Band, so the first
+            // cell that is not Band either ends the descent (Visited: the scan
+            // goes on below it) or is a hole's top cell under a Band cell.
+            ++curY;
+            while (curY < height && column[curY] == Raster::Band)
+                ++curY;
+            if (curY >= height)
+                break;
+            if (column[curY] == Raster::Visited) {
+                ++curY;
+                continue;
+            }
+            --curY;
+            if (!traceZone())
+                return;
+            // Back on the start cell: the scan goes on at the hole's top cell,
+            // crosses the hole and descends again from its lower edge.
+            ++curY;
+        }
+
+        if (Terminated())
+            stepCount = 1;
+        if (stepCount == 1 || stepCount > inner_zones::StepLimit)
+            return;
+        const auto percent = static_cast<std::int32_t>(static_cast<std::int64_t>(curX) * 100 / width);
+        StatusText = "Выполнено: " + std::to_string(percent) + " %";
+        showInnerStatus();
+        progress = percent;
+        showProgress();
+    }
+}
