@@ -347,6 +347,18 @@ TEST(InnerZones, TheFilterKeepsTheEndsOfStraightRunsWithItsOwnRowTolerance)
     }
 }
 
+TEST(InnerZones, DownwardAHorizontalRunMayStrayOneRowMoreThanTheStrength)
+{
+    // The hole's top steps down five rows west of column 20. Going west along
+    // row 9 the run (base (28, 9)) turns down column 19; at strength 2 it is
+    // cut when a cell lies 4 rows below the base, so (19, 12) is written (the
+    // outer zone's rule would write (19, 11)).
+    const auto picture = rectangleBand(50, 40, WorkedBand, {{20, 10, 29, 19}, {10, 15, 19, 19}});
+    const Traced t = traceHoles(picture, {.bandWidth = 10, .filter = true, .strength = 2});
+    EXPECT_EQ(t.cells(), (std::vector<CellPos>{{9, 15}, {11, 20}, {30, 16}, {28, 9}, {19, 12}, {16, 14}}));
+    EXPECT_EQ(t.zones, 1);
+}
+
 TEST(InnerZones, TwoHolesInTheSameColumnsAreBothTracedTopFirst)
 {
     const Rect upper{8, 6, 15, 9}, lower{8, 14, 15, 18};
@@ -462,6 +474,37 @@ TEST(InnerZones, AZoneThatStepsOntoItsOwnCellEndsAsATableError)
     const std::vector<CellPos> cells = t.cells();
     const std::vector<CellPos> tail(cells.end() - 5, cells.end());
     EXPECT_EQ(tail, (std::vector<CellPos>{{7, 4}, {6, 3}, {5, 4}, {6, 5}, {6, 5}}));
+}
+
+TEST(InnerZones, TheStepLimitIsCountedAfreshForEachZone)
+{
+    struct Case {
+        const char* name;
+        std::vector<Rect> holes; // one row high each
+        int width;
+        std::int32_t stepCount;
+        std::size_t lines;
+        int zones;
+        bool searchEnded;
+    };
+    const std::vector<Case> cases = {
+        // 2 x (100000 + 1) steps each: both close, the search goes on.
+        {"two zones of 200002 steps", {{4, 3, 100003, 3}, {4, 6, 100003, 6}}, 100010, 200003, 400004, 2, false},
+        {"zone of 249998 steps", {{4, 3, 125001, 3}}, 125010, 249999, 249998, 1, false},
+        // Back on its start at the 250000th step, but the limit is tested
+        // first: the search ends.
+        {"zone of 250000 steps", {{4, 3, 125002, 3}}, 125010, 250001, 250000, 1, true},
+        {"zone of 250002 steps", {{4, 3, 125003, 3}}, 125010, 250001, 250000, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Traced t = traceHoles(rectangleBand(c.width, 10, {1, 1, c.width - 2, 8}, c.holes));
+        EXPECT_EQ(t.stepCount, c.stepCount);
+        EXPECT_EQ(t.points.size(), c.lines);
+        EXPECT_EQ(t.zones, c.zones);
+        // Ended in the holes' first column, with no status for it.
+        EXPECT_EQ(t.progress.size(), c.searchEnded ? 3u : static_cast<std::size_t>(c.width - 1));
+    }
 }
 
 // ---------------------------------------------------------------------------
