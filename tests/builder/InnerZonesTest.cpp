@@ -74,14 +74,20 @@ public:
     std::function<bool(int progress)> whenProgress = [](int) { return false; };
     Potok* job = nullptr;
 
-    void showAlert(const std::string& t) override { check((RecordingStatus::showAlert(t), lines.back())); }
+    void showAlert(const std::string& t) override
+    {
+        RecordingStatus::showAlert(t);
+        check();
+    }
     void showOuterStatus(const std::string& t) override
     {
-        check((RecordingStatus::showOuterStatus(t), lines.back()));
+        RecordingStatus::showOuterStatus(t);
+        check();
     }
     void showInnerStatus(const std::string& t) override
     {
-        check((RecordingStatus::showInnerStatus(t), lines.back()));
+        RecordingStatus::showInnerStatus(t);
+        check();
     }
     void showProgress(int p) override
     {
@@ -91,9 +97,9 @@ public:
     }
 
 private:
-    void check(const std::string& line)
+    void check()
     {
-        if (when(line))
+        if (when(lines.back()))
             job->Terminate();
     }
 };
