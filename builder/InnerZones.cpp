@@ -153,7 +153,7 @@ void Potok::traceInnerZones(Raster& raster)
                 StatusText = line;
                 showAlert();
             }
-            const inner_zones::Move move = inner_zones::transitions[NeighbourMask];
+            const inner_zones::Move move = inner_zones::Transitions[NeighbourMask];
             const CellPos next{curX + move.dx, curY + move.dy};
             // A step back onto one of this zone's own cells, other than the
             // start, would circle for ever: it ends the zone as a table error.

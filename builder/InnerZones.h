@@ -10,8 +10,10 @@
 // names more than one neighbour, the table decides; a mask without a row is a
 // transition-table error, even where the rule would name a neighbour.
 //
-// This table is not the outer walk's: the two agree wherever both have a
-// row, but each lists masks that the other treats as an error.
+// This table is not the outer walk's (BoundaryTracer.h): the two agree
+// wherever both have a row, but each lists masks that the other treats as an
+// error (109 and 238 have rows only here; 7, 14, 20 and sixteen more only
+// there).
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -23,9 +25,9 @@ namespace inner_zones {
 inline constexpr std::int32_t StepLimit = 250000;
 
 struct Move {
-    bool listed = false; // false: no row, a transition-table error
     std::int8_t dx = 0;  // +1 = one column east
     std::int8_t dy = 0;  // +1 = one row down (south)
+    bool listed = false; // false: no row, a transition-table error
 };
 
 namespace detail {
@@ -40,14 +42,14 @@ constexpr std::array<Move, 256> makeTable(std::initializer_list<Group> groups)
     std::array<Move, 256> table{};
     for (const Group& g : groups)
         for (const std::uint8_t mask : g.masks)
-            table[mask] = Move{true, g.dx, g.dy};
+            table[mask] = Move{g.dx, g.dy, true};
     return table;
 }
 
 } // namespace detail
 
 // Indexed by the neighbour mask. 49 masks have a row.
-inline constexpr std::array<Move, 256> transitions = detail::makeTable({
+inline constexpr std::array<Move, 256> Transitions = detail::makeTable({
     // West, along the hole's top edge, the hole to the south (W set, SW
     // clear).
     {-1, 0, {11, 15, 31, 159}},

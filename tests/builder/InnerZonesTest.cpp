@@ -1,7 +1,9 @@
 // Inner zones on literal rasters: '#' Band, '.' Background, 'V' Visited.
 // Each picture has its outer outline already marked Visited, as the clockwise
 // outer walk leaves it, and goes straight into traceInnerZones.
+#include "builder/BoundaryTracer.h"
 #include "builder/InnerZones.h"
+#include "tests/builder/RasterPicture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,32 +39,6 @@ std::vector<std::string> rectangleBand(int width, int height, Rect band, const s
         for (int y = h.y0; y <= h.y1; ++y)
             for (int x = h.x0; x <= h.x1; ++x)
                 rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '.';
-    return rows;
-}
-
-Raster toRaster(const std::vector<std::string>& rows)
-{
-    Raster r;
-    EXPECT_TRUE(r.setSize(static_cast<std::int64_t>(rows.at(0).size()), static_cast<std::int64_t>(rows.size())));
-    for (std::int32_t y = 0; y < r.height(); ++y)
-        for (std::int32_t x = 0; x < r.width(); ++x) {
-            const char c = rows[static_cast<std::size_t>(y)].at(static_cast<std::size_t>(x));
-            r.write(x, y, c == '#' ? Raster::Band : c == 'V' ? Raster::Visited : Raster::Background);
-        }
-    return r;
-}
-
-std::vector<std::string> toPicture(const Raster& r)
-{
-    std::vector<std::string> rows;
-    for (std::int32_t y = 0; y < r.height(); ++y) {
-        std::string row;
-        for (std::int32_t x = 0; x < r.width(); ++x) {
-            const int v = r.read(x, y);
-            row += v == Raster::Band ? '#' : v == Raster::Visited ? 'V' : '.';
-        }
-        rows.push_back(row);
-    }
     return rows;
 }
 
@@ -158,7 +134,7 @@ Traced traceHoles(const std::vector<std::string>& picture, const Setup& setup = 
     innerFilterStrength = setup.strength;
     job.outputFile = std::tmpfile();
 
-    Raster raster = toRaster(picture);
+    Raster raster = rasterFrom(picture);
     job.traceInnerZones(raster);
 
     Traced t;
@@ -181,7 +157,7 @@ Traced traceHoles(const std::vector<std::string>& picture, const Setup& setup = 
     t.progress = sink.progress;
     t.stepCount = job.stepCount;
     t.zones = job.innerZonesWritten;
-    t.picture = toPicture(raster);
+    t.picture = pictureOf(raster);
     return t;
 }
 
@@ -255,7 +231,7 @@ TEST(InnerTransitionTable, ListsExactlyTheFortyNineMasksAndEachMoveObeysTheRule)
         {237, {1, -1}},  {238, {1, 1}},  {241, {-1, -1}}, {243, {-1, -1}}, {245, {-1, -1}}};
 
     for (int mask = 0; mask < 256; ++mask) {
-        const inner_zones::Move move = inner_zones::transitions[static_cast<std::size_t>(mask)];
+        const inner_zones::Move move = inner_zones::Transitions[static_cast<std::size_t>(mask)];
         ASSERT_EQ(move.listed, listed.count(mask) == 1) << "mask " << mask;
         if (!move.listed)
             continue;
@@ -275,6 +251,27 @@ TEST(InnerTransitionTable, ListsExactlyTheFortyNineMasksAndEachMoveObeysTheRule)
             EXPECT_EQ(actual, chosen.at(mask)) << "mask " << mask;
         }
     }
+}
+
+TEST(InnerTransitionTable, AgreesWithTheOuterTableWhereBothHaveARow)
+{
+    std::vector<int> both, innerOnly, outerOnly;
+    for (int mask = 0; mask < 256; ++mask) {
+        const inner_zones::Move in = inner_zones::Transitions[static_cast<std::size_t>(mask)];
+        const outer_zone::Move out = outer_zone::Transitions[static_cast<std::size_t>(mask)];
+        if (in.listed && out.listed) {
+            both.push_back(mask);
+            EXPECT_EQ(std::make_pair(in.dx, in.dy), std::make_pair(out.dx, out.dy)) << "mask " << mask;
+        } else if (in.listed) {
+            innerOnly.push_back(mask);
+        } else if (out.listed) {
+            outerOnly.push_back(mask);
+        }
+    }
+    EXPECT_EQ(both.size(), 47u);
+    EXPECT_EQ(innerOnly, (std::vector<int>{109, 238}));
+    EXPECT_EQ(outerOnly, (std::vector<int>{7, 14, 20, 21, 30, 62, 119, 124, 143, 144, 155, 175, 187, 206, 213, 216,
+                                           217, 221, 228}));
 }
 
 // ---------------------------------------------------------------------------
