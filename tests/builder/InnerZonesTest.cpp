@@ -4,6 +4,7 @@
 #include "builder/BoundaryTracer.h"
 #include "builder/InnerZones.h"
 #include "tests/builder/RasterPicture.h"
+#include "platform/EventQueue.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace testing_support;
@@ -85,6 +87,9 @@ struct Setup {
     bool filter = false;
     int strength = 2;
     bool verbose = false;
+    // Run the outer walk (unfiltered) on the picture first, as Execute does;
+    // the picture then holds no Visited cell of its own.
+    bool outerWalk = false;
 };
 
 struct PointLine {
@@ -135,6 +140,12 @@ Traced traceHoles(const std::vector<std::string>& picture, const Setup& setup = 
     job.outputFile = std::tmpfile();
 
     Raster raster = rasterFrom(picture);
+    if (setup.outerWalk) {
+        job.buildOuter = 1;
+        job.filterOuter = 0;
+        job.traceOuterZone(raster);
+        EXPECT_NE(job.stepCount, 1) << "the outer walk failed";
+    }
     job.traceInnerZones(raster);
 
     Traced t;
@@ -558,6 +569,85 @@ TEST(InnerZones, CancelDuringTheScanIsSeenAtTheEndOfTheColumn)
     EXPECT_EQ(t.stepCount, 1);
     EXPECT_EQ(t.status, columnStatus(1, 3, 12));
     EXPECT_TRUE(t.points.empty());
+}
+
+// Cancel during the outer walk after its third step: the walk ends as done,
+// not as failed, so the inner zones still run with the flag already set. They
+// search their first column only; a zone met there makes one step.
+TEST(InnerZones, CancelDuringTheOuterWalkLetsTheFirstColumnsZoneMakeOneStep)
+{
+    const std::vector<std::string> picture = {
+        "########..", //
+        "########..", //
+        "########..", //
+        "##..####..", //
+        "##..####..", //
+        "########..", //
+        "########..", //
+        "..........", //
+    };
+    CancelOn status;
+    int alerts = 0;
+    status.when = [&](const std::string& l) { return l.rfind("alert: x1=", 0) == 0 && ++alerts == 3; };
+    // With band width 4 the search starts in column 2, which the outer walk
+    // has marked up to (2, 0) when it stops.
+    const Traced t = traceHoles(picture, {.bandWidth = 4, .verbose = true, .outerWalk = true}, &status);
+
+    EXPECT_EQ(t.points, (std::vector<PointLine>{{{1, 0}, 0, 0}, {{2, 0}, 0, 0}, {{3, 0}, 0, 0}, {{1, 3}, 1, 1}}));
+    EXPECT_EQ(t.stepCount, 1);
+    EXPECT_EQ(t.zones, 1);
+    EXPECT_EQ(t.status.back(), "alert: x1=3f, x=2, y=2");
+    EXPECT_TRUE(t.progress.empty());
+}
+
+// The same cancel through a whole build: the build reports the inner zones as
+// not completed.
+TEST(InnerZones, ABuildCancelledDuringTheOuterWalkEndsWithTheInnerZonesIncomplete)
+{
+    TempDir dir;
+    // A closed square round about 1.1 km by 0.6 km: a ring of band round one hole.
+    const std::string eol = "\r\n";
+    std::string plt = "OziExplorer Track Point File Version 2.1" + eol + "WGS 84" + eol + "Altitude is in Feet" + eol +
+                      "Reserved 3" + eol + "0,2,255,Square,0,0,2,8421376" + eol + "5" + eol;
+    for (const char* p : {"55.000000,  37.000000", "55.000000,  37.010000", "55.010000,  37.010000",
+                          "55.010000,  37.000000", "55.000000,  37.000000"})
+        plt += std::string("  ") + p + ",0, 0.0,45398.3069559, 16-Apr-24,07:22:01" + eol;
+    const std::string input = dir.write("square.plt", plt);
+    const std::string output = dir.path("out.plt");
+
+    auto build = [&](bool cancel) {
+        platform::EventQueue queue;
+        CancelOn status;
+        Potok job(queue, status);
+        status.job = &job;
+        BuildParams params;
+        params.bandWidth = 10;
+        params.resolution = 100;
+        params.verbose = true;
+        applyParams(job, params);
+        job.inputName = input;
+        job.outputName = output;
+        if (cancel)
+            status.when = [](const std::string& l) { return l.rfind("alert: x1=", 0) == 0; };
+        job.setOnTerminate([&](platform::Thread&) { queue.stop(); });
+        job.Start();
+        queue.run();
+        return std::make_tuple(job.outcome(), withoutColumnStatus(status.lines), job.innerZonesWritten);
+    };
+
+    const auto [doneOutcome, doneLines, doneZones] = build(false);
+    EXPECT_EQ(doneOutcome, Potok::Outcome::Completed);
+    EXPECT_EQ(doneZones, 1);
+    EXPECT_EQ(doneLines.back(), "inner: Выполнено построение внутренних зон");
+
+    const auto [outcome, lines, zones] = build(true);
+    EXPECT_EQ(outcome, Potok::Outcome::InnerIncomplete);
+    EXPECT_EQ(zones, 0);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"outer: Выполнено построение внешней зоны",
+                                        "inner: Выполнено построение внутренних зон",
+                                        "inner: Внутренний полигон не достроен"}));
 }
 
 } // namespace
