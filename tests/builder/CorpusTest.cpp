@@ -1,9 +1,11 @@
 // Generated vehicle tracks through the build's steps: every outline the
-// rasterizer draws must be walkable by the outer table. One shard per kind
+// rasterizer draws must be walkable by the outer table, and every hole of the
+// band must be traced exactly once as an inner zone. One shard per kind
 // of track; across each shard every even band width from 4 to 42 and
 // resolutions from 10 to 200 occur, and a twentieth of the builds use the
 // window's defaults (band width 20, resolution 30) where the track allows.
 #include "builder/Potok.h"
+#include "tests/builder/InnerZoneAudit.h"
 #include "tests/support/TestSupport.h"
 #include "tools/trackgen/TrackGenerator.h"
 
@@ -76,16 +78,47 @@ struct Tally {
     int builds = 0;
     int outerClosed = 0;
     int completed = 0; // outer closed and, where built, the inner zones too
+    std::int64_t holes = 0, zones = 0;
     std::int64_t steps = 0;
     int resolutionMin = 1000, resolutionMax = 0;
     std::vector<bool> widths = std::vector<bool>(43, false);
 };
 
+// Every hole of the band (a 4-connected region of Background cells that does
+// not reach the raster's edge) is traced exactly once, as a zone that starts
+// on the Band cell above one of the hole's cells and comes back to it; no
+// zone ends in a table error or at the step limit.
+void checkInnerZones(const Raster& raster, const Potok& job, const inner_audit::ZoneFollower& status, Tally& tally)
+{
+    const inner_audit::Holes holes(raster);
+    tally.holes += holes.count();
+    tally.zones += static_cast<std::int64_t>(status.zones.size());
+    EXPECT_EQ(std::count(status.lines.begin(), status.lines.end(), "outer: Ошибка таблицы переходов"), 0)
+        << "table error in a zone, mask " << job.NeighbourMask << " at (" << job.curX << ", " << job.curY << ")";
+    EXPECT_NE(job.stepCount, 1);
+    EXPECT_LE(job.stepCount, inner_zones::StepLimit) << "step limit";
+    EXPECT_EQ(job.innerZonesWritten, static_cast<int>(status.zones.size()));
+
+    std::vector<int> zonesOfHole(holes.count() + 1, 0);
+    for (const inner_audit::ZoneFollower::Zone& z : status.zones) {
+        const std::string where = "zone from (" + std::to_string(z.start.x) + ", " + std::to_string(z.start.y) + ")";
+        EXPECT_TRUE(z.closed) << where << " did not close after " << z.steps << " steps";
+        EXPECT_TRUE(z.coherent) << where;
+        const std::uint32_t hole = holes.at({z.start.x, z.start.y + 1});
+        EXPECT_NE(hole, 0u) << where << " starts outside the outline";
+        ++zonesOfHole[hole];
+    }
+    for (std::uint32_t h = 1; h <= holes.count(); ++h) {
+        const CellPos c = holes.first(h);
+        EXPECT_EQ(zonesOfHole[h], 1) << "hole at (" << c.x << ", " << c.y << ")";
+    }
+}
+
 } // namespace
 
 class Corpus : public ::testing::TestWithParam<trackgen::TrackKind> {};
 
-TEST_P(Corpus, EveryOuterWalkCloses)
+TEST_P(Corpus, EveryOuterWalkClosesAndEveryHoleIsTracedOnce)
 {
     const trackgen::TrackKind kind = GetParam();
     TempDir dir;
@@ -105,7 +138,7 @@ TEST_P(Corpus, EveryOuterWalkCloses)
 
         // The steps of Execute, in its order.
         InlineMainThread main;
-        RecordingStatus status;
+        inner_audit::ZoneFollower status;
         Potok job(main, status);
         applyParams(job, c.params);
         job.inputName = input;
@@ -133,8 +166,14 @@ TEST_P(Corpus, EveryOuterWalkCloses)
         EXPECT_GT(job.outerPointLines, 0);
         const bool outerClosed = !tableError && job.stepCount > 1 && job.stepCount <= 150000;
         tally.outerClosed += outerClosed;
-        if (outerClosed && job.buildInner == 1)
+        if (outerClosed && job.buildInner == 1) {
+            // The inner zones step by step: their verbose lines tell where
+            // each zone started and whether it came back there.
+            job.verbose = 1;
+            status.tracing = true;
             job.traceInnerZones(raster);
+            checkInnerZones(raster, job, status, tally);
+        }
         tally.completed += outerClosed && job.stepCount != 1;
         std::fclose(job.inputFile);
         std::fclose(job.outputFile);
@@ -143,10 +182,11 @@ TEST_P(Corpus, EveryOuterWalkCloses)
     for (int w = 4; w <= 42; w += 2)
         EXPECT_TRUE(tally.widths[static_cast<std::size_t>(w)]) << "band width " << w << " not covered";
     std::printf("corpus %s: %d builds, outer walks closed %d, builds completed %d (%.1f%%), resolutions %d..%d, "
-                "%lld outer steps, %.2f s\n",
+                "%lld outer steps, holes %lld, inner zones %lld, %.2f s\n",
                 trackgen::kindName(kind), tally.builds, tally.outerClosed, tally.completed,
                 100.0 * tally.completed / std::max(1, tally.builds), tally.resolutionMin, tally.resolutionMax,
-                static_cast<long long>(tally.steps), seconds);
+                static_cast<long long>(tally.steps), static_cast<long long>(tally.holes),
+                static_cast<long long>(tally.zones), seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, Corpus, ::testing::ValuesIn(trackgen::AllKinds), [](const auto& info) {

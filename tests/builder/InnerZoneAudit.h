@@ -1,0 +1,175 @@
+#pragma once
+// Checks a build's inner zones against the holes of its band.
+//
+// A hole is a 4-connected region of Background cells that does not reach the
+// raster's edge. The zones are followed through the verbose lines of their
+// steps ("x1=mask, x=column, y=row", the cell before the move): replaying
+// each mask with the inner table gives every zone's start cell, its length
+// and whether it came back to its start.
+#include "builder/InnerZones.h"
+#include "builder/Raster.h"
+#include "tests/support/TestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace inner_audit {
+
+// The holes of a raster. Background cells are taken column by column as
+// runs of rows; runs of neighbouring columns that share a row belong to one
+// region (union-find), and a region with a run on the raster's edge is the
+// outside. Runs are few next to cells, which keeps this quick on rasters of
+// millions of cells.
+class Holes {
+public:
+    explicit Holes(const Raster& raster) : width_(raster.width()), height_(raster.height())
+    {
+        columnStart_.push_back(0);
+        for (std::int32_t x = 0; x < width_; ++x) {
+            const std::uint8_t* column = raster.column(x);
+            for (std::int32_t y = 0; y < height_;) {
+                if (column[y] != Raster::Background) {
+                    ++y;
+                    continue;
+                }
+                Run run{y, y, static_cast<std::uint32_t>(runs_.size())};
+                while (run.y1 + 1 < height_ && column[run.y1 + 1] == Raster::Background)
+                    ++run.y1;
+                y = run.y1 + 1;
+                runs_.push_back(run);
+                edge_.push_back(x == 0 || x == width_ - 1 || run.y0 == 0 || run.y1 == height_ - 1);
+            }
+            columnStart_.push_back(runs_.size());
+            if (x > 0)
+                joinColumns(x - 1, x);
+        }
+        // Number the regions that do not reach the edge, in order of their
+        // first run.
+        hole_.assign(runs_.size(), 0);
+        std::vector<std::uint32_t> numberOfRoot(runs_.size(), 0);
+        for (std::size_t i = 0; i < runs_.size(); ++i) {
+            const std::uint32_t root = find(static_cast<std::uint32_t>(i));
+            if (edge_[root])
+                continue;
+            if (numberOfRoot[root] == 0) {
+                numberOfRoot[root] = ++count_;
+                first_.push_back({columnOf(i), runs_[i].y0});
+            }
+            hole_[i] = numberOfRoot[root];
+        }
+    }
+
+    std::uint32_t count() const { return count_; }
+    // First cell (column by column, top down) of hole n, 1..count.
+    CellPos first(std::uint32_t n) const { return first_[n - 1]; }
+
+    // The hole that cell c belongs to, 1..count; 0 for a cell that is not
+    // Background or lies outside the band.
+    std::uint32_t at(CellPos c) const
+    {
+        if (c.x < 0 || c.y < 0 || c.x >= width_ || c.y >= height_)
+            return 0;
+        const auto begin = runs_.begin() + static_cast<std::ptrdiff_t>(columnStart_[static_cast<std::size_t>(c.x)]);
+        const auto end = runs_.begin() + static_cast<std::ptrdiff_t>(columnStart_[static_cast<std::size_t>(c.x) + 1]);
+        const auto it = std::upper_bound(begin, end, c.y, [](std::int32_t y, const Run& r) { return y < r.y0; });
+        if (it == begin || std::prev(it)->y1 < c.y)
+            return 0;
+        return hole_[static_cast<std::size_t>(std::prev(it) - runs_.begin())];
+    }
+
+private:
+    struct Run {
+        std::int32_t y0, y1;  // rows, inclusive
+        std::uint32_t parent; // union-find
+    };
+
+    std::uint32_t find(std::uint32_t i)
+    {
+        while (runs_[i].parent != i) {
+            runs_[i].parent = runs_[runs_[i].parent].parent;
+            i = runs_[i].parent;
+        }
+        return i;
+    }
+    void join(std::uint32_t a, std::uint32_t b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a == b)
+            return;
+        if (a > b)
+            std::swap(a, b);
+        runs_[b].parent = a;
+        edge_[a] = edge_[a] || edge_[b];
+    }
+    // Runs of two neighbouring columns that share a row touch side by side.
+    void joinColumns(std::int32_t left, std::int32_t right)
+    {
+        std::size_t i = columnStart_[static_cast<std::size_t>(left)], iEnd = columnStart_[static_cast<std::size_t>(right)];
+        std::size_t j = iEnd, jEnd = columnStart_[static_cast<std::size_t>(right) + 1];
+        while (i < iEnd && j < jEnd) {
+            if (runs_[i].y0 <= runs_[j].y1 && runs_[j].y0 <= runs_[i].y1)
+                join(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
+            if (runs_[i].y1 < runs_[j].y1)
+                ++i;
+            else
+                ++j;
+        }
+    }
+    std::int32_t columnOf(std::size_t run) const
+    {
+        const auto it = std::upper_bound(columnStart_.begin(), columnStart_.end(), run);
+        return static_cast<std::int32_t>(it - columnStart_.begin()) - 1;
+    }
+
+    std::int32_t width_, height_;
+    std::vector<Run> runs_;                // column by column, top down
+    std::vector<std::size_t> columnStart_; // first run of each column, and the end
+    std::vector<bool> edge_;               // by run; meaningful at roots
+    std::vector<std::uint32_t> hole_;      // by run: hole number or 0
+    std::vector<CellPos> first_;
+    std::uint32_t count_ = 0;
+};
+
+// Follows the zones through their verbose lines, and records every other
+// status line. Set `tracing` when the inner zones begin: the outer walk's
+// verbose lines have the same format.
+class ZoneFollower : public testing_support::RecordingStatus {
+public:
+    struct Zone {
+        CellPos start;
+        int steps = 0;
+        bool closed = false;  // the last move led back to the start cell
+        bool coherent = true; // each step stood where the move before it led
+        CellPos next;         // where the last move led
+    };
+    std::vector<Zone> zones;
+    bool tracing = false;
+
+    void showAlert(const std::string& t) override
+    {
+        unsigned mask = 0;
+        CellPos c;
+        if (std::sscanf(t.c_str(), "x1=%x, x=%d, y=%d", &mask, &c.x, &c.y) != 3 || mask > 255) {
+            RecordingStatus::showAlert(t);
+            return;
+        }
+        if (!tracing)
+            return;
+        if (zones.empty() || zones.back().closed)
+            zones.push_back(Zone{c, 0, false, true, c});
+        Zone& z = zones.back();
+        if (z.steps > 0 && !(c == z.next))
+            z.coherent = false;
+        ++z.steps;
+        const inner_zones::Move m = inner_zones::Transitions[mask];
+        z.next = m.listed ? CellPos{c.x + m.dx, c.y + m.dy} : c;
+        if (m.listed && z.next == z.start)
+            z.closed = true;
+    }
+};
+
+} // namespace inner_audit
