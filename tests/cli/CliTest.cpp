@@ -1,7 +1,9 @@
 // The command-line twin, run as a user runs it: arguments in, status lines
 // on standard error, exit status out.
 #include "cli/CliOptions.h"
+#include "tests/builder/InnerZoneAudit.h"
 #include "tests/support/TestSupport.h"
+#include "tools/trackgen/TrackGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -227,4 +229,63 @@ TEST(Cli, SampleOutputReadsBackInGpsbabel)
     for (std::size_t p = 0; (p = text.find("<trkpt ", p)) != std::string::npos; ++p)
         ++points;
     EXPECT_EQ(points, all);
+}
+
+// A city grid: the build writes the outer zone and one segment per block that
+// the band encloses, and a third-party reader sees one track per segment.
+TEST(Cli, CityGridWritesOneSegmentPerEnclosedBlockAndReadsBackInGpsbabel)
+{
+    ASSERT_EQ(std::system("command -v gpsbabel >/dev/null 2>&1"), 0)
+        << "gpsbabel is not installed (tools/deps.sh installs it)";
+    TempDir dir;
+    trackgen::TrackOptions grid;
+    grid.kind = trackgen::TrackKind::CityGrid;
+    grid.pointCount = 2000;
+    grid.spanDegrees = 0.02;
+    grid.seed = 7;
+    const std::string in = dir.path("grid.plt");
+    ASSERT_TRUE(trackgen::writePlt(in, trackgen::generateTrack(grid), "City grid"));
+
+    // The blocks the band encloses: the holes of the raster the build draws.
+    std::uint32_t blocks = 0;
+    {
+        InlineMainThread main;
+        RecordingStatus status;
+        Potok job(main, status);
+        applyParams(job, BuildParams{});
+        job.inputFile = std::fopen(in.c_str(), "rb");
+        job.outputFile = std::tmpfile();
+        ASSERT_TRUE(job.inputFile && job.outputFile);
+        std::int32_t allocated = 0;
+        ASSERT_GT(job.readTrack(allocated), 0);
+        job.computeBounds();
+        Raster raster;
+        ASSERT_TRUE(job.drawTrack(raster));
+        blocks = inner_audit::Holes(raster).count();
+        std::fclose(job.inputFile);
+        std::fclose(job.outputFile);
+    }
+    ASSERT_GT(blocks, 10u);
+
+    const std::string out = dir.path("out.plt");
+    const CliRunResult r = runCliBinary(dir, {in, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "outer: Выполнено построение внешней зоны\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "inner: Выполнено построение внутренних зон\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "inner zones " + std::to_string(blocks) + ",")) << r.err;
+
+    // A segment starts at each point line with code 1.
+    const std::string written = readFile(out);
+    std::size_t segments = 0;
+    for (std::size_t p = 0; (p = written.find(",1, 1\r\n", p)) != std::string::npos; ++p)
+        ++segments;
+    EXPECT_EQ(segments, blocks);
+
+    const std::string gpx = dir.path("out.gpx");
+    ASSERT_EQ(std::system(("gpsbabel -i ozi -f " + quote(out) + " -o gpx -F - >" + quote(gpx)).c_str()), 0);
+    const std::string text = readFile(gpx);
+    std::size_t tracks = 0;
+    for (std::size_t p = 0; (p = text.find("<trk>", p)) != std::string::npos; ++p)
+        ++tracks;
+    EXPECT_EQ(tracks, 1 + blocks);
 }
