@@ -108,8 +108,9 @@ private:
     // Runs of two neighbouring columns that share a row touch side by side.
     void joinColumns(std::int32_t left, std::int32_t right)
     {
-        std::size_t i = columnStart_[static_cast<std::size_t>(left)], iEnd = columnStart_[static_cast<std::size_t>(right)];
-        std::size_t j = iEnd, jEnd = columnStart_[static_cast<std::size_t>(right) + 1];
+        const auto l = static_cast<std::size_t>(left), r = static_cast<std::size_t>(right);
+        std::size_t i = columnStart_[l], iEnd = columnStart_[r];
+        std::size_t j = iEnd, jEnd = columnStart_[r + 1];
         while (i < iEnd && j < jEnd) {
             if (runs_[i].y0 <= runs_[j].y1 && runs_[j].y0 <= runs_[i].y1)
                 join(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));

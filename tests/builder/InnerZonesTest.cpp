@@ -116,9 +116,9 @@ struct Traced {
     }
 };
 
-// Resolution 1 and bounds of one degree make each point line a cell again:
-// latitude = 1 + (height - row - bandWidth / 2) micro-degrees, longitude =
-// 1 + (column - bandWidth / 2).
+// Resolution 1 and bounds at one degree make each point line a cell again:
+// latitude = one degree + (height - row - bandWidth / 2) micro-degrees,
+// longitude = one degree + (column - bandWidth / 2) micro-degrees.
 constexpr std::int32_t Origin = 1000000;
 
 Traced traceHoles(const std::vector<std::string>& picture, const Setup& setup = {}, CancelOn* status = nullptr)
@@ -205,7 +205,8 @@ std::set<std::pair<int, int>> sideCells(Rect h)
 }
 
 // Cells that turned from Band to Visited.
-std::set<std::pair<int, int>> newlyVisited(const std::vector<std::string>& before, const std::vector<std::string>& after)
+std::set<std::pair<int, int>> newlyVisited(const std::vector<std::string>& before,
+                                           const std::vector<std::string>& after)
 {
     std::set<std::pair<int, int>> s;
     for (std::size_t y = 0; y < before.size(); ++y)
