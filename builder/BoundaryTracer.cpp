@@ -14,6 +14,7 @@
 // mask, so the marks never change the walk.
 #include "builder/BoundaryTracer.h"
 
+#include "builder/CellSet.h"
 #include "builder/Potok.h"
 #include "platform/Beep.h"
 
@@ -24,59 +25,6 @@
 namespace {
 
 constexpr std::int32_t StepLimit = 150000;
-
-// The cells a walk has stood on, as a flat open-addressing set: one probe
-// per step in the common case, and no memory in proportion to the raster.
-class CellSet {
-public:
-    CellSet() : slots_(1024, Empty) {}
-
-    // Adds the cell; false when it was already there.
-    bool insert(std::int32_t x, std::int32_t y)
-    {
-        if ((size_ + 1) * 2 > slots_.size())
-            grow();
-        return place(key(x, y));
-    }
-
-private:
-    static constexpr std::uint64_t Empty = ~std::uint64_t(0);
-    static std::uint64_t key(std::int32_t x, std::int32_t y)
-    {
-        return (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y);
-    }
-    std::size_t slot(std::uint64_t k) const
-    {
-        // Fibonacci hashing onto the power-of-two table.
-        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - shift_));
-    }
-    bool place(std::uint64_t k)
-    {
-        for (std::size_t i = slot(k);; i = (i + 1) & (slots_.size() - 1)) {
-            if (slots_[i] == k)
-                return false;
-            if (slots_[i] == Empty) {
-                slots_[i] = k;
-                ++size_;
-                return true;
-            }
-        }
-    }
-    void grow()
-    {
-        std::vector<std::uint64_t> old(slots_.size() * 2, Empty);
-        old.swap(slots_);
-        ++shift_;
-        size_ = 0;
-        for (std::uint64_t k : old)
-            if (k != Empty)
-                place(k);
-    }
-
-    std::vector<std::uint64_t> slots_;
-    unsigned shift_ = 10; // log2 of slots_.size()
-    std::size_t size_ = 0;
-};
 
 } // namespace
 
@@ -134,7 +82,7 @@ void Potok::traceOuterZone(Raster& raster)
     // The set holds the start and every cell moved onto, which is the cell
     // the next step stands on.
     CellSet stoodOn;
-    stoodOn.insert(startX, startY);
+    stoodOn.insert({startX, startY});
     while (!Terminated()) {
         ++stepCount;
         if (buildInner == 1)
@@ -152,7 +100,7 @@ void Potok::traceOuterZone(Raster& raster)
             tableError(); // the walk stays on its cell
         } else {
             const std::int32_t x = curX + move.dx, y = curY + move.dy;
-            if ((x != startX || y != startY) && !stoodOn.insert(x, y)) {
+            if ((x != startX || y != startY) && !stoodOn.insert({x, y})) {
                 tableError(); // as for a missing row: no move
             } else {
                 curX = x;

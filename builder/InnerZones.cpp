@@ -11,109 +11,14 @@
 //
 // The search itself changes no cell; only the zone traces write Visited.
 #include "builder/InnerZones.h"
+
+#include "builder/CellSet.h"
 #include "builder/Potok.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-// The cells a zone trace has stood on, for the zone being traced only.
-//
-// The next move depends on nothing but the cell's neighbourhood (Visited
-// reads like Band), so a trace that comes back to a cell of its own other
-// than the start repeats itself from there and can never close. The set lets
-// the trace see that at the first repeat. It is an open-addressing hash
-// whose entries carry the zone they were stored for: starting a zone bumps
-// that stamp and costs nothing, whatever the size of the zones before it.
-class ZoneCells {
-public:
-    void startZone()
-    {
-        count_ = 0;
-        if (++zone_ == 0) { // the stamp wrapped: old entries would look fresh
-            std::fill(slots_.begin(), slots_.end(), Slot{});
-            zone_ = 1;
-        }
-    }
-
-    bool contains(CellPos c) const
-    {
-        if (slots_.empty())
-            return false;
-        const std::uint64_t k = key(c);
-        for (std::size_t i = home(k);; i = (i + 1) & mask_) {
-            const Slot& s = slots_[i];
-            if (s.zone != zone_)
-                return false;
-            if (s.key == k)
-                return true;
-        }
-    }
-
-    void insert(CellPos c)
-    {
-        if ((count_ + 1) * 2 > slots_.size())
-            grow();
-        if (place(key(c)))
-            ++count_;
-    }
-
-private:
-    struct Slot {
-        std::uint64_t key = 0;
-        std::uint32_t zone = 0; // 0: never used
-    };
-
-    static std::uint64_t key(CellPos c)
-    {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.x)) << 32) |
-               static_cast<std::uint32_t>(c.y);
-    }
-    std::size_t home(std::uint64_t k) const
-    {
-        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
-    }
-
-    // False when the key was there already.
-    bool place(std::uint64_t k)
-    {
-        for (std::size_t i = home(k);; i = (i + 1) & mask_) {
-            Slot& s = slots_[i];
-            if (s.zone != zone_) {
-                s = Slot{k, zone_};
-                return true;
-            }
-            if (s.key == k)
-                return false;
-        }
-    }
-
-    void grow()
-    {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        const std::size_t size = old.empty() ? 1024 : old.size() * 2;
-        slots_.assign(size, Slot{});
-        mask_ = size - 1;
-        shift_ = 64;
-        for (std::size_t s = size; s > 1; s >>= 1)
-            --shift_;
-        for (const Slot& s : old)
-            if (s.zone == zone_)
-                place(s.key);
-    }
-
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
-    int shift_ = 64;
-    std::size_t count_ = 0;
-    std::uint32_t zone_ = 1;
-};
-
-} // namespace
 
 void Potok::traceInnerZones(Raster& raster)
 {
@@ -122,7 +27,7 @@ void Potok::traceInnerZones(Raster& raster)
     // Written as the last value of every point line: 1 on a zone's first line,
     // which with its code 1 opens a new segment of the polygon.
     std::int32_t firstPointFlag = 0;
-    ZoneCells stoodOn;
+    CellSet stoodOn;
 
     // Traces the zone whose start cell is (curX, curY), the Band cell above a
     // hole's top cell. The band stays on the right, so the first move goes
@@ -136,7 +41,7 @@ void Potok::traceInnerZones(Raster& raster)
         outBreakCode = 1;
         firstPointFlag = 1;
         stepCount = 1;
-        stoodOn.startZone();
+        stoodOn.clear();
         const std::int64_t linesBefore = pointLinesWritten;
         const CellPos start{startX, startY};
         for (;;) {

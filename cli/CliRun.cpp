@@ -24,7 +24,16 @@ public:
     void showOutputLine(const std::string& text) override { line("output", text); }
     void showAlert(const std::string& text) override { line("alert", text); }
     void showOuterStatus(const std::string& text) override { line("outer", text); }
-    void showInnerStatus(const std::string& text) override { line("inner", text); }
+    void showInnerStatus(const std::string& text) override
+    {
+        // The hole search reports "Выполнено: N %" after every raster column,
+        // thousands of lines on a large raster. That is progress: it goes to
+        // the bar (on a terminal), not to the log.
+        static const std::string columnDone = "Выполнено: ";
+        if (text.rfind(columnDone, 0) == 0 && text.size() >= 2 && text.compare(text.size() - 2, 2, " %") == 0)
+            return;
+        line("inner", text);
+    }
     void showProgress(int position) override
     {
         if (!terminal_)
@@ -38,6 +47,9 @@ public:
     }
     void line(const char* kind, const std::string& text)
     {
+        // A label blanked before a walk says nothing in a log.
+        if (text.find_first_not_of(' ') == std::string::npos)
+            return;
         clearBar();
         std::fprintf(err_, "%s: %s\n", kind, text.c_str());
         std::fflush(err_);

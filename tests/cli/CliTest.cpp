@@ -204,6 +204,9 @@ TEST(Cli, SampleOutputReadsBackInGpsbabel)
     const CliRunResult r = runCliBinary(dir, {Sample, out});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.err, "outer: Выполнено построение внешней зоны\n")) << r.err;
+    // Per-column progress and blanked labels are not logged.
+    EXPECT_FALSE(contains(r.err, "inner: Выполнено: ")) << r.err;
+    EXPECT_FALSE(contains(r.err, ":  \n")) << r.err;
 
     long long outer = -1, all = -1;
     const auto at = r.err.find("summary: built; outer zone ");
