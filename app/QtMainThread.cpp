@@ -2,7 +2,6 @@
 
 #include <QSocketNotifier>
 
-#include <condition_variable>
 #include <cstdint>
 #include <stdexcept>
 
@@ -22,21 +21,6 @@ QtMainThread::~QtMainThread()
 {
     delete notifier_;
     ::close(wakeFd_);
-}
-
-void QtMainThread::invokeAndWait(const std::function<void()>& fn)
-{
-    std::mutex doneMutex;
-    std::condition_variable doneWake;
-    bool done = false;
-    post([&] {
-        fn();
-        std::lock_guard lock(doneMutex);
-        done = true;
-        doneWake.notify_one();
-    });
-    std::unique_lock lock(doneMutex);
-    doneWake.wait(lock, [&] { return done; });
 }
 
 void QtMainThread::post(std::function<void()> fn)

@@ -21,7 +21,6 @@ public:
     // Must be constructed on the window's thread; context owns the notifier.
     explicit QtMainThread(QObject* context);
     ~QtMainThread() override;
-    void invokeAndWait(const std::function<void()>& fn) override;
     void post(std::function<void()> fn) override;
 
 private:

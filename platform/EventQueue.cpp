@@ -2,21 +2,6 @@
 
 namespace platform {
 
-void EventQueue::invokeAndWait(const std::function<void()>& fn)
-{
-    std::mutex doneMutex;
-    std::condition_variable doneWake;
-    bool done = false;
-    post([&] {
-        fn();
-        std::lock_guard lock(doneMutex);
-        done = true;
-        doneWake.notify_one();
-    });
-    std::unique_lock lock(doneMutex);
-    doneWake.wait(lock, [&] { return done; });
-}
-
 void EventQueue::post(std::function<void()> fn)
 {
     std::lock_guard lock(mutex_);

@@ -12,7 +12,6 @@ namespace platform {
 
 class EventQueue : public MainThread {
 public:
-    void invokeAndWait(const std::function<void()>& fn) override;
     void post(std::function<void()> fn) override;
 
     // Serves queued calls on the calling thread until stop() has been called

@@ -1,8 +1,25 @@
 #include "platform/Thread.h"
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 
 namespace platform {
+
+void MainThread::invokeAndWait(const std::function<void()>& fn)
+{
+    std::mutex doneMutex;
+    std::condition_variable doneWake;
+    bool done = false;
+    post([&] {
+        fn();
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneWake.notify_one();
+    });
+    std::unique_lock lock(doneMutex);
+    doneWake.wait(lock, [&] { return done; });
+}
 
 Thread::Thread(MainThread& mainThread) : mainThread_(mainThread) {}
 

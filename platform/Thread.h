@@ -21,8 +21,8 @@ class MainThread {
 public:
     virtual ~MainThread() = default;
     // Runs fn on the main thread and returns when it has run. Never called
-    // from the main thread itself.
-    virtual void invokeAndWait(const std::function<void()>& fn) = 0;
+    // from the main thread itself. By default: post, then wait for it.
+    virtual void invokeAndWait(const std::function<void()>& fn);
     // Queues fn to run on the main thread later; returns at once.
     virtual void post(std::function<void()> fn) = 0;
 };
