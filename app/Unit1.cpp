@@ -4,6 +4,7 @@
 
 #include "app/Func.h"
 #include "app/Unit2.h"
+#include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "platform/Paths.h"
 
@@ -64,14 +65,8 @@ QFont WindowFont()
 
 float PermittedDeviation(std::int32_t bandWidth, std::int32_t resolution)
 {
-    // Products in extended precision, each step's result rounded to single:
-    // the readout must show the very integers it always showed, also where
-    // the exact value lies close to a half.
-    const std::int32_t n = bandWidth * resolution;
-    const float a = static_cast<float>(static_cast<long double>(n) * 5e-7L);
-    const float b =
-        static_cast<float>(static_cast<long double>(a) * static_cast<long double>(3.14) * (1.0L / 180.0L));
-    return static_cast<float>(static_cast<long double>(b) * static_cast<long double>(6.378e6f));
+    // Shared with the command line's summary and exports.
+    return ground::permittedDeviation(bandWidth, resolution);
 }
 
 QString DeviationText(std::int32_t bandWidth, std::int32_t resolution)

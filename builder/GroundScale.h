@@ -1,0 +1,39 @@
+#pragma once
+// Raster distances as metres on the ground, the way the window reads them out.
+//
+// A micro-degree of latitude is 3.14 / 180 x 6.378e6 x 1e-6 metres (the
+// program takes pi as 3.14 everywhere). The raster's columns are longitude
+// differences scaled by the longitude factor when the curvature correction is
+// on, and plain longitude differences when it is off, so in the raster's own
+// plane one micro-degree is this many metres along either axis.
+#include <cmath>
+#include <cstdint>
+
+namespace ground {
+
+inline constexpr double MetresPerMicroDegree = 3.14 / 180.0 * 6.378e6 * 1e-6;
+
+// The factor by which the rasterizer scales longitude differences with the
+// curvature correction on: the cosine of the mean latitude in whole degrees,
+// the angle formed with 3.14 in extended precision and rounded to a double.
+inline double longitudeFactor(std::int32_t meanLatitude)
+{
+    const long double angle = static_cast<long double>(meanLatitude) * 3.14 * (1.0L / 180.0L);
+    return std::cos(static_cast<double>(angle));
+}
+
+// The permitted deviation: half the band width on the ground,
+// bandWidth x resolution x 5e-7 x 3.14 / 180 x 6.378e6 metres. Products in
+// extended precision, each step's result rounded to single: the readout must
+// show the very integers it always showed, also where the exact value lies
+// close to a half.
+inline float permittedDeviation(std::int32_t bandWidth, std::int32_t resolution)
+{
+    const std::int32_t n = bandWidth * resolution;
+    const float a = static_cast<float>(static_cast<long double>(n) * 5e-7L);
+    const float b =
+        static_cast<float>(static_cast<long double>(a) * static_cast<long double>(3.14) * (1.0L / 180.0L));
+    return static_cast<float>(static_cast<long double>(b) * static_cast<long double>(6.378e6f));
+}
+
+} // namespace ground
