@@ -1,6 +1,10 @@
 #include "cli/CliOptions.h"
 
+#include "cli/ZoneExport.h"
+
+#include <cctype>
 #include <charconv>
+#include <climits>
 
 namespace {
 
@@ -21,6 +25,16 @@ bool parseRanged(const std::string& option, const std::string& text, int lo, int
     if (even && value % 2 != 0)
         ++value;
     out = static_cast<int>(value);
+    return true;
+}
+
+bool endsWithNoCase(const std::string& text, const std::string& tail)
+{
+    if (text.size() < tail.size())
+        return false;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) != tail[i])
+            return false;
     return true;
 }
 
@@ -47,6 +61,10 @@ const char* cliUsage()
            "  --verbose           one status line per tracing step, no resolution hints\n"
            "  --received FILE     build from a hand-over block of 20-byte records\n"
            "  --device N          device number of the hand-over block\n"
+           "  --export FILE       also write the zones to FILE as .geojson, .kml or .wkt\n"
+           "                      (repeatable)\n"
+           "  --max-vertices N    alert when an export has more than N vertices\n"
+           "  --preview FILE.png  draw a picture of the track and its zones\n"
            "  -h, --help          show this help\n"
            "  --version           show the version\n"
            "\n"
@@ -131,6 +149,25 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
                 device > 4294967295LL)
                 return fail("--device: expected a 32-bit device number, got '" + text + "'");
             o.device = device;
+        } else if (arg == "--export") {
+            if (!value(text) || text.empty())
+                return fail("--export: missing file name");
+            if (!exportFormatFor(text))
+                return fail("--export: unknown format of '" + text + "'; the name must end in .geojson, .kml or .wkt");
+            o.exports.push_back(text);
+        } else if (arg == "--max-vertices") {
+            int limit = 0;
+            if (!value(text))
+                return fail("--max-vertices: missing value");
+            if (!parseRanged("--max-vertices", text, 1, INT_MAX, false, limit, error))
+                return fail(error);
+            o.maxVertices = limit;
+        } else if (arg == "--preview") {
+            if (!value(o.preview) || o.preview.empty())
+                return fail("--preview: missing file name");
+            if (!endsWithNoCase(o.preview, ".png"))
+                return fail("--preview: the picture is written as PNG; the name must end in .png, got '" +
+                            o.preview + "'");
         } else if (arg == "--") {
             positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
             break;
@@ -155,5 +192,13 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
         o.input = positional[0];
         o.output = positional[1];
     }
+    if (o.maxVertices && o.exports.empty())
+        return fail("--max-vertices goes with --export");
+    std::vector<std::string> written = o.exports;
+    if (!o.preview.empty())
+        written.push_back(o.preview);
+    for (const std::string& path : written)
+        if (path == o.output || path == o.input)
+            return fail("'" + path + "' would overwrite the " + (path == o.output ? "output" : "input") + " file");
     return result;
 }

@@ -22,6 +22,10 @@ struct CliOptions {
     // Hand-over block (records as the host sends them) in place of an input file.
     std::string receivedBlock;
     std::optional<long long> device;
+    // Written after the PLT file: the zones in other formats, and a picture.
+    std::vector<std::string> exports; // .geojson, .kml or .wkt
+    std::optional<int> maxVertices;   // alert when an export has more
+    std::string preview;              // .png
 };
 
 struct CliParse {

@@ -2,7 +2,9 @@
 // parameters, its status lines printed instead of shown.
 #include "cli/CliRun.h"
 
+#include "builder/GroundScale.h"
 #include "builder/Potok.h"
+#include "cli/AfterBuild.h"
 #include "cli/CliOptions.h"
 #include "platform/EventQueue.h"
 #include "platform/HandOver.h"
@@ -180,9 +182,27 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         std::fprintf(err, "alert: %s\n", job.fatalError().c_str());
     const bool wroteFile = job.outcome() != Potok::Outcome::InputNotOpened &&
                            job.outcome() != Potok::Outcome::OutputNotCreated;
-    std::fprintf(err, "summary: %s; outer zone %lld point lines, inner zones %d, point lines in all %lld%s%s\n",
+
+    // The job keeps its points and bounds after its run: the drawn track is
+    // the points from firstIndex on.
+    FinishedBuild finished;
+    finished.succeeded = job.succeeded();
+    finished.wroteFile = wroteFile;
+    finished.pointLines = job.pointLinesWritten;
+    finished.outerPointLines = job.outerPointLines;
+    if (job.outcome() != Potok::Outcome::NoPoints && wroteFile) {
+        for (std::int32_t i = job.firstIndex; i < job.pointCount && i < static_cast<std::int32_t>(job.points.size());
+             ++i)
+            finished.track.push_back({job.points[static_cast<std::size_t>(i)].x,
+                                      job.points[static_cast<std::size_t>(i)].y});
+        finished.frame = {trackBounds.minX, trackBounds.minY,
+                          job.earthCurvature == 1 ? ground::longitudeFactor(job.meanLatitude) : 1.0};
+    }
+    const AfterBuildResult after = afterBuild(o, finished, err);
+
+    std::fprintf(err, "summary: %s; outer zone %lld point lines, inner zones %d, point lines in all %lld%s%s%s\n",
                  job.succeeded() ? "built" : "failed", static_cast<long long>(job.outerPointLines),
                  job.innerZonesWritten, static_cast<long long>(job.pointLinesWritten),
-                 wroteFile ? ", file " : "", wroteFile ? o.output.c_str() : "");
-    return job.succeeded() ? 0 : 1;
+                 wroteFile ? ", file " : "", wroteFile ? o.output.c_str() : "", after.summaryTail.c_str());
+    return job.succeeded() && after.written ? 0 : 1;
 }

@@ -1,0 +1,132 @@
+// Exports, preview and corridor of a finished build.
+#include "cli/AfterBuild.h"
+
+#include "builder/GroundScale.h"
+#include "cli/Corridor.h"
+#include "cli/Preview.h"
+#include "cli/ZoneExport.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+std::string fileName(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void alert(std::FILE* err, const std::string& text)
+{
+    std::fprintf(err, "alert: %s\n", text.c_str());
+}
+
+bool writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+std::vector<PlanePoint> toPlane(const PlaneFrame& frame, const std::vector<GeoPoint>& points)
+{
+    std::vector<PlanePoint> plane;
+    plane.reserve(points.size());
+    for (const GeoPoint& p : points)
+        plane.push_back(frame(p));
+    return plane;
+}
+
+} // namespace
+
+AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std::FILE* err)
+{
+    AfterBuildResult result;
+    const float deviation = ground::permittedDeviation(o.bandWidth, o.resolution);
+    const bool wantFiles = !o.exports.empty() || !o.preview.empty();
+
+    WrittenZones zones;
+    bool haveZones = false;
+    if (build.wroteFile && (build.outerPointLines > 0 || (wantFiles && build.succeeded))) {
+        std::string error;
+        haveZones = readWrittenZones(o.output, build.pointLines, build.outerPointLines, o.buildOuter, zones, error);
+        if (!haveZones)
+            alert(err, "the written zones cannot be read back: " + error);
+    }
+
+    if (wantFiles && !build.succeeded) {
+        alert(err, "no export or preview: the build did not complete");
+        result.written = false;
+    } else if (wantFiles && !haveZones) {
+        result.written = false;
+    } else if (wantFiles) {
+        ExportInfo info;
+        info.source = fileName(o.receivedBlock.empty() ? o.input : o.receivedBlock);
+        info.name = o.receivedBlock.empty() ? readTrackName(o.input) : std::string();
+        info.resolution = o.resolution;
+        info.bandWidth = o.bandWidth;
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.0f", static_cast<double>(deviation));
+        info.permittedDeviationMetres = std::atoi(shown);
+        if (o.filterOuter)
+            info.outerFilter = o.outerFilter;
+        if (o.filterInner)
+            info.innerFilter = o.innerFilter;
+        info.earthCurvature = o.earthCurvature;
+        info.closeTrack = o.closeTrack;
+
+        if (!o.exports.empty()) {
+            const ExportGeometry geometry = exportGeometry(zones);
+            for (const std::string& text : geometry.leftOut)
+                alert(err, "export: " + text);
+            if (o.maxVertices && geometry.vertices() > *o.maxVertices)
+                alert(err, "export: " + std::to_string(geometry.vertices()) + " vertices, more than --max-vertices " +
+                               std::to_string(*o.maxVertices));
+            for (const std::string& path : o.exports) {
+                if (writeText(path, formatExport(*exportFormatFor(path), geometry, info, zones))) {
+                    std::fprintf(err, "export: %s\n", path.c_str());
+                } else {
+                    alert(err, "export: cannot write " + path);
+                    result.written = false;
+                }
+            }
+        }
+
+        if (!o.preview.empty()) {
+            PreviewScene scene;
+            scene.track = toPlane(build.frame, build.track);
+            scene.closed = o.closeTrack;
+            scene.outer = toPlane(build.frame, zones.outer);
+            for (const Ring& ring : zones.inner)
+                scene.inner.push_back(toPlane(build.frame, ring));
+            scene.title = info.name.empty() ? info.source : info.name;
+            scene.permittedDeviation = deviation;
+            scene.metresPerUnit = ground::MetresPerMicroDegree;
+            std::string error;
+            if (writePreview(scene, o.preview, error)) {
+                std::fprintf(err, "preview: %s\n", o.preview.c_str());
+            } else {
+                alert(err, "preview: " + error);
+                result.written = false;
+            }
+        }
+    }
+
+    // The corridor: how far the outer zone's written vertices lie from the
+    // track, beside the permitted deviation the window shows.
+    char tail[160];
+    const auto corridor =
+        haveZones ? measureCorridor(toPlane(build.frame, build.track), o.closeTrack, toPlane(build.frame, zones.outer),
+                                    o.bandWidth / 2 * static_cast<double>(o.resolution), ground::MetresPerMicroDegree)
+                  : std::nullopt;
+    if (corridor)
+        std::snprintf(tail, sizeof tail, "; corridor %.1f to %.1f m from the track, permitted deviation %.0f m",
+                      corridor->nearestMetres, corridor->farthestMetres, static_cast<double>(deviation));
+    else
+        std::snprintf(tail, sizeof tail, "; corridor not measured (no outer zone), permitted deviation %.0f m",
+                      static_cast<double>(deviation));
+    result.summaryTail = tail;
+    return result;
+}

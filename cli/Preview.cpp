@@ -1,0 +1,248 @@
+// The preview picture: QImage and QPainter on the offscreen platform.
+#include "cli/Preview.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int Margin = 24;
+constexpr int TitleBand = 44;  // above the plot
+constexpr int FooterBand = 40; // below it, for the scale bar
+constexpr int MinWidth = 640;  // room for the title and the scale bar
+
+const QColor Background(255, 255, 255);
+const QColor PermittedFill(46, 160, 67, 80);
+const QColor PermittedLine(0, 110, 30);
+const QColor ForbiddenFill(220, 30, 30, 110);
+const QColor ForbiddenLine(180, 0, 0);
+const QColor TrackLine(25, 25, 35);
+const QColor Ink(20, 20, 20);
+
+void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// A QGuiApplication on the offscreen platform for as long as it lives, when
+// the process has none: the command line runs without a display, and its
+// status lines must not carry Qt's own remarks. The platform is named on the
+// application's command line, which wins over QT_QPA_PLATFORM, so a setting
+// meant for the window cannot send it looking for a display. Qt sets the C
+// locale from the environment; the previous one is put back at once, so
+// that numbers printed afterwards keep their decimal point.
+class OffscreenGui {
+public:
+    OffscreenGui()
+    {
+        if (QGuiApplication::instance())
+            return;
+        previousHandler_ = qInstallMessageHandler(quietMessages);
+        const char* locale = std::setlocale(LC_ALL, nullptr);
+        const std::string previousLocale = locale ? locale : "C";
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+        std::setlocale(LC_ALL, previousLocale.c_str());
+    }
+    ~OffscreenGui()
+    {
+        if (!app_)
+            return;
+        app_.reset();
+        qInstallMessageHandler(previousHandler_);
+    }
+    OffscreenGui(const OffscreenGui&) = delete;
+    OffscreenGui& operator=(const OffscreenGui&) = delete;
+
+private:
+    // QGuiApplication keeps references to these and may reorder them.
+    char name_[20] = "kordava-polygon-cli";
+    char platformOption_[10] = "-platform";
+    char platform_[10] = "offscreen";
+    char* argv_[4] = {name_, platformOption_, platform_, nullptr};
+    int argc_ = 3;
+    std::unique_ptr<QGuiApplication> app_;
+    QtMessageHandler previousHandler_ = nullptr;
+};
+
+QPolygonF polygon(const PreviewLayout& layout, const std::vector<PlanePoint>& points)
+{
+    QPolygonF result;
+    result.reserve(static_cast<qsizetype>(points.size()));
+    for (const PlanePoint& p : points)
+        result << layout.map(p);
+    return result;
+}
+
+// The longest round length (1, 2 or 5 times a power of ten metres) that
+// fits in `metres`.
+double roundLength(double metres)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(metres)));
+    const double leading = metres / power;
+    return (leading >= 5 ? 5 : leading >= 2 ? 2 : 1) * power;
+}
+
+QString lengthText(double metres)
+{
+    char text[32];
+    if (metres >= 1000)
+        std::snprintf(text, sizeof text, "%g км", metres / 1000);
+    else
+        std::snprintf(text, sizeof text, "%g м", metres);
+    return QString::fromUtf8(text);
+}
+
+QFont textFont(int pixelSize, bool bold)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void drawScaleBar(QPainter& painter, const PreviewLayout& layout, double metresPerUnit)
+{
+    const double metresPerPixel = metresPerUnit / layout.scale;
+    const double plotWidth = layout.width - 2.0 * Margin;
+    const double target = std::clamp(plotWidth / 4, 60.0, 400.0);
+    const double metres = roundLength(target * metresPerPixel);
+    const double length = metres / metresPerPixel;
+
+    const double x0 = Margin, y = layout.height - FooterBand / 2.0 + 2;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Two halves, dark and light, as on a map.
+    painter.setPen(QPen(Ink, 1));
+    painter.setBrush(Ink);
+    painter.drawRect(QRectF(x0, y - 3, length / 2, 6));
+    painter.setBrush(Background);
+    painter.drawRect(QRectF(x0 + length / 2, y - 3, length / 2, 6));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(textFont(14, false));
+    painter.setPen(Ink);
+    painter.drawText(QPointF(x0 + length + 10, y + 5), lengthText(metres));
+}
+
+} // namespace
+
+PreviewLayout layoutPreview(const PreviewScene& scene)
+{
+    PreviewLayout layout;
+    bool any = false;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    const auto take = [&](const std::vector<PlanePoint>& points) {
+        for (const PlanePoint& p : points) {
+            if (!any) {
+                minX = maxX = p.x;
+                minY = maxY = p.y;
+                any = true;
+            }
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+    };
+    take(scene.track);
+    take(scene.outer);
+    for (const auto& ring : scene.inner)
+        take(ring);
+    // A scene of one point still gets an area around it.
+    const double spanX = std::max(maxX - minX, 1.0), spanY = std::max(maxY - minY, 1.0);
+    const double roomX = PreviewLayout::MaxSide - 2.0 * Margin;
+    const double roomY = PreviewLayout::MaxSide - 2.0 * Margin - TitleBand - FooterBand;
+    layout.scale = std::min(roomX / spanX, roomY / spanY);
+    const double plotWidth = spanX * layout.scale, plotHeight = spanY * layout.scale;
+    // The plot fills its room exactly along one axis; rounding must not
+    // make that a pixel more.
+    const auto pixels = [](double length) { return static_cast<int>(std::ceil(length - 1e-6)); };
+    layout.width = std::max(MinWidth, pixels(plotWidth) + 2 * Margin);
+    layout.height = pixels(plotHeight) + 2 * Margin + TitleBand + FooterBand;
+    // Centred in the plot area.
+    layout.minX = (minX + maxX - spanX) / 2;
+    layout.maxY = (minY + maxY + spanY) / 2;
+    layout.left = (layout.width - plotWidth) / 2;
+    layout.top = Margin + TitleBand;
+    return layout;
+}
+
+QImage renderPreview(const PreviewScene& scene)
+{
+    OffscreenGui gui;
+    const PreviewLayout layout = layoutPreview(scene);
+    QImage image(layout.width, layout.height, QImage::Format_RGB32);
+    image.fill(Background);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    // The permitted zone without its holes, then the holes.
+    QPainterPath permitted;
+    permitted.setFillRule(Qt::OddEvenFill);
+    QPainterPath forbidden;
+    if (scene.outer.size() >= 2) {
+        permitted.addPolygon(polygon(layout, scene.outer));
+        permitted.closeSubpath();
+    }
+    for (const auto& ring : scene.inner) {
+        if (ring.size() < 2)
+            continue;
+        const QPolygonF p = polygon(layout, ring);
+        forbidden.addPolygon(p);
+        forbidden.closeSubpath();
+        if (!scene.outer.empty()) {
+            permitted.addPolygon(p);
+            permitted.closeSubpath();
+        }
+    }
+    painter.fillPath(permitted, PermittedFill);
+    painter.fillPath(forbidden, ForbiddenFill);
+    painter.setBrush(Qt::NoBrush);
+    if (scene.outer.size() >= 2) {
+        painter.setPen(QPen(PermittedLine, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolygon(polygon(layout, scene.outer));
+    }
+    painter.setPen(QPen(ForbiddenLine, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(forbidden);
+
+    QPolygonF track = polygon(layout, scene.track);
+    if (scene.closed && track.size() > 1)
+        track << track.front();
+    painter.setPen(QPen(TrackLine, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (track.size() == 1)
+        painter.drawPoint(track.front());
+    else
+        painter.drawPolyline(track);
+
+    // Title: the track's name and the window's own deviation readout.
+    char readout[64];
+    std::snprintf(readout, sizeof readout, "Отклонение не более: %.0f м",
+                  static_cast<double>(scene.permittedDeviation));
+    QString title = QString::fromUtf8(scene.title.c_str());
+    title = title.isEmpty() ? QString::fromUtf8(readout) : title + QStringLiteral("   ") + QString::fromUtf8(readout);
+    const QFont titleFont = textFont(20, true);
+    painter.setFont(titleFont);
+    painter.setPen(Ink);
+    const QString shown = QFontMetrics(titleFont).elidedText(title, Qt::ElideMiddle, layout.width - 2 * Margin);
+    painter.drawText(QPointF(Margin, Margin + 20), shown);
+
+    drawScaleBar(painter, layout, scene.metresPerUnit);
+    painter.end();
+    return image;
+}
+
+bool writePreview(const PreviewScene& scene, const std::string& path, std::string& error)
+{
+    OffscreenGui gui; // also for the PNG writer
+    const QImage image = renderPreview(scene);
+    if (!image.save(QString::fromStdString(path), "PNG")) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A picture of a build's result, drawn with Qt's image classes and no display.
+//
+// North is up and the plane is the raster's: longitudes are scaled as the
+// build scaled them, so the band has the same width in every direction and
+// the zones look as the tracer saw them. The picture shows the permitted zone
+// filled translucent green with its outline, the forbidden zones filled
+// translucent red, the track as a thin dark line, a title with the track's
+// name and the permitted deviation, and a scale bar in metres.
+#include "cli/WrittenZones.h"
+
+#include <QImage>
+#include <QPointF>
+
+#include <string>
+#include <vector>
+
+struct PreviewScene {
+    std::vector<PlanePoint> track;
+    bool closed = false; // the build joined the track's end to its start
+    std::vector<PlanePoint> outer; // empty without an outer zone
+    std::vector<std::vector<PlanePoint>> inner;
+    std::string title;            // UTF-8, e.g. the track's name
+    float permittedDeviation = 0; // metres, as the window shows it
+    double metresPerUnit = 1;     // metres per plane unit
+};
+
+// Where the scene lands in the picture.
+struct PreviewLayout {
+    static constexpr int MaxSide = 1600;
+    int width = 0;
+    int height = 0;
+    double scale = 1; // pixels per plane unit
+    double left = 0;  // pixel column of plane x = minX
+    double top = 0;   // pixel row of plane y = maxY
+    double minX = 0;
+    double maxY = 0;
+
+    QPointF map(PlanePoint p) const { return {left + (p.x - minX) * scale, top + (maxY - p.y) * scale}; }
+};
+
+PreviewLayout layoutPreview(const PreviewScene& scene);
+
+// Draws the picture. Qt draws text only with a QGuiApplication: when there is
+// none, one is made on the offscreen platform for the time of the call.
+QImage renderPreview(const PreviewScene& scene);
+
+// Draws the picture and writes it as PNG; false with `error` when it cannot.
+bool writePreview(const PreviewScene& scene, const std::string& path, std::string& error);
