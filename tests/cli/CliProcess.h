@@ -1,0 +1,55 @@
+#pragma once
+// Runs the command-line binary as a user runs it, for the export, preview and
+// corridor tests: arguments in, status lines from standard error, exit status.
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace cli_process {
+
+inline std::string shellQuote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct Result {
+    int status = -1;
+    std::string err;
+};
+
+// `environment` is put before the command, e.g. "env -u DISPLAY".
+inline Result run(const testing_support::TempDir& dir, const std::vector<std::string>& args,
+                  const std::string& environment = "")
+{
+    std::string cmd = environment.empty() ? "" : environment + " ";
+    cmd += shellQuote(KORDAVA_CLI_PATH);
+    for (const auto& a : args)
+        cmd += " " + shellQuote(a);
+    const std::string errFile = dir.path("stderr.txt");
+    cmd += " 2>" + shellQuote(errFile) + " >/dev/null";
+    Result r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.err = testing_support::readFile(errFile);
+    return r;
+}
+
+inline bool contains(const std::string& haystack, const std::string& needle)
+{
+    return haystack.find(needle) != std::string::npos;
+}
+
+inline const std::string& sample()
+{
+    static const std::string path = std::string(KORDAVA_EXAMPLES_DIR) + "/sample.plt";
+    return path;
+}
+
+} // namespace cli_process
