@@ -39,6 +39,15 @@ std::vector<PlanePoint> toPlane(const PlaneFrame& frame, const std::vector<GeoPo
     return plane;
 }
 
+std::vector<PlanePoint> toPlane(const PlaneFrame& frame, std::span<const TrackPoint> points)
+{
+    std::vector<PlanePoint> plane;
+    plane.reserve(points.size());
+    for (const TrackPoint& p : points)
+        plane.push_back(frame({p.x, p.y}));
+    return plane;
+}
+
 } // namespace
 
 AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std::FILE* err)
@@ -118,7 +127,8 @@ AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std
     // track, beside the permitted deviation the window shows.
     char tail[160];
     const auto corridor =
-        haveZones ? measureCorridor(toPlane(build.frame, build.track), o.closeTrack, toPlane(build.frame, zones.outer),
+        haveZones && !zones.outer.empty()
+            ? measureCorridor(build.track, build.frame, o.closeTrack, toPlane(build.frame, zones.outer),
                                     o.bandWidth / 2 * static_cast<double>(o.resolution), ground::MetresPerMicroDegree)
                   : std::nullopt;
     if (corridor)

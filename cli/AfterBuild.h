@@ -2,11 +2,13 @@
 // What the command line does with a finished build besides the PLT file: the
 // exports, the preview and the measured corridor. All of it works from the
 // written file and the job's drawn track, after the job has ended.
+#include "builder/Types.h"
 #include "cli/CliOptions.h"
 #include "cli/WrittenZones.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ struct FinishedBuild {
     bool wroteFile = false; // the output file exists (it may hold only a header)
     std::int64_t pointLines = 0;
     std::int64_t outerPointLines = 0;
-    std::vector<GeoPoint> track; // the drawn points, in drawing order
+    std::span<const TrackPoint> track; // the drawn points, in drawing order
     PlaneFrame frame;            // the build's bounds and longitude factor
 };
 

@@ -9,6 +9,7 @@
 #include "platform/EventQueue.h"
 #include "platform/HandOver.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -190,11 +191,10 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     finished.wroteFile = wroteFile;
     finished.pointLines = job.pointLinesWritten;
     finished.outerPointLines = job.outerPointLines;
-    if (job.outcome() != Potok::Outcome::NoPoints && wroteFile) {
-        for (std::int32_t i = job.firstIndex; i < job.pointCount && i < static_cast<std::int32_t>(job.points.size());
-             ++i)
-            finished.track.push_back({job.points[static_cast<std::size_t>(i)].x,
-                                      job.points[static_cast<std::size_t>(i)].y});
+    const auto drawnBegin = static_cast<std::size_t>(std::max(job.firstIndex, 0));
+    const auto drawnEnd = std::min(static_cast<std::size_t>(std::max(job.pointCount, 0)), job.points.size());
+    if (job.outcome() != Potok::Outcome::NoPoints && wroteFile && drawnBegin < drawnEnd) {
+        finished.track = std::span<const TrackPoint>(job.points).subspan(drawnBegin, drawnEnd - drawnBegin);
         finished.frame = {trackBounds.minX, trackBounds.minY,
                           job.earthCurvature == 1 ? ground::longitudeFactor(job.meanLatitude) : 1.0};
     }

@@ -5,14 +5,20 @@
 //
 // The distance of a vertex is to the nearest point of the drawn track, a
 // polyline of straight segments (closed when the build joined the end to the
-// start). Segments are bucketed in a uniform grid of square cells so that a
-// vertex looks only at the cells around it: rings of cells are searched
-// outward until no unsearched cell can hold anything nearer than the best
-// distance found. The result is exactly the minimum over all segments.
+// start). The track is cut into runs of consecutive segments that fit in one
+// cell of a uniform grid, and each run is bucketed in the cells it covers, so
+// that a vertex looks only at the cells around it: rings of cells are
+// searched outward until no unsearched cell can hold anything nearer than the
+// best distance found, and a run whose box is farther away than that is not
+// opened. A dense track (fixes every few metres, long stops) makes few runs,
+// so the grid costs one pass over the track and little memory. The result is
+// exactly the minimum over all segments.
+#include "builder/Types.h"
 #include "cli/WrittenZones.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 // Squared distance from p to the segment a-b (a point when a equals b).
@@ -20,31 +26,45 @@ double squaredDistanceToSegment(PlanePoint p, PlanePoint a, PlanePoint b);
 
 class TrackDistance {
 public:
-    // `track` has at least one point. `cellSize` is the grid's cell side in
-    // plane units; the half band width is the right order, as vertices lie
-    // about that far from the track. It is raised when the track's extent
-    // would need too many cells.
-    TrackDistance(std::vector<PlanePoint> track, bool closed, double cellSize);
+    // The track's points are read in place (a long track is millions of
+    // them) and taken into the plane through `frame` as they are needed; they
+    // must outlive this object. `cellSize` is the grid's cell side in plane
+    // units; the half band width is the right order, as vertices lie about
+    // that far from the track. It is raised when the track's extent would
+    // need too many cells.
+    TrackDistance(std::span<const TrackPoint> track, PlaneFrame frame, bool closed, double cellSize);
 
     // Distance from p to the nearest point of the track, in plane units.
     double operator()(PlanePoint p);
 
     std::size_t segmentCount() const { return segments_; }
+    std::size_t runCount() const { return runs_.size(); }
     std::size_t cellCount() const { return start_.size() - 1; }
 
 private:
-    PlanePoint a(std::size_t segment) const { return track_[segment]; }
-    PlanePoint b(std::size_t segment) const { return track_[(segment + 1) % track_.size()]; }
-    template <class Visit>
-    void forEachCell(std::size_t segment, std::vector<std::uint32_t>& scratch, Visit visit) const;
+    // Consecutive segments [first, end) and the box around them.
+    struct Run {
+        std::uint32_t first = 0, end = 0;
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    };
 
-    std::vector<PlanePoint> track_;
+    PlanePoint point(std::size_t i) const { return frame_({track_[i].x, track_[i].y}); }
+    PlanePoint a(std::size_t segment) const { return point(segment); }
+    PlanePoint b(std::size_t segment) const { return point((segment + 1) % track_.size()); }
+    std::int64_t columnOf(double x) const;
+    std::int64_t rowOf(double y) const;
+    template <class Visit>
+    void forEachCell(const Run& run, std::vector<std::uint32_t>& scratch, Visit visit) const;
+
+    std::span<const TrackPoint> track_;
+    PlaneFrame frame_;
     std::size_t segments_ = 0;
-    double originX_ = 0, originY_ = 0, cell_ = 1;
+    std::vector<Run> runs_;
+    double originX_ = 0, originY_ = 0, cell_ = 1, inverseCell_ = 1;
     std::int64_t columns_ = 1, rows_ = 1;
     std::vector<std::uint32_t> start_; // cell c holds items_[start_[c] .. start_[c + 1])
-    std::vector<std::uint32_t> items_; // segment indices
-    std::vector<std::uint32_t> seen_;  // per segment: the query that last measured it
+    std::vector<std::uint32_t> items_; // run indices
+    std::vector<std::uint32_t> seen_;  // per run: the query that last looked at it
     std::uint32_t query_ = 0;
 };
 
@@ -54,6 +74,6 @@ struct CorridorWidth {
 };
 
 // None without vertices or track points.
-std::optional<CorridorWidth> measureCorridor(const std::vector<PlanePoint>& track, bool closed,
+std::optional<CorridorWidth> measureCorridor(std::span<const TrackPoint> track, const PlaneFrame& frame, bool closed,
                                              const std::vector<PlanePoint>& vertices, double cellSize,
                                              double metresPerUnit);

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace {
@@ -132,12 +131,13 @@ bool readWrittenZones(const std::string& path, std::int64_t pointLines, std::int
 {
     zones = WrittenZones{};
     zones.outerBuilt = outerBuilt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    if (size < 0 || !in.seekg(0) || !in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
         error = "cannot read " + path;
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
     // Every point line ends with CR LF; walk back over the last pointLines of them.
     std::vector<std::string> lines(static_cast<std::size_t>(pointLines < 0 ? 0 : pointLines));

@@ -25,6 +25,14 @@ double bruteForce(const std::vector<PlanePoint>& track, bool closed, PlanePoint 
     return std::sqrt(best);
 }
 
+std::vector<PlanePoint> inPlane(const std::vector<TrackPoint>& track, const PlaneFrame& frame)
+{
+    std::vector<PlanePoint> plane;
+    for (const TrackPoint& p : track)
+        plane.push_back(frame({p.x, p.y}));
+    return plane;
+}
+
 // A small deterministic generator for query points and jumping tracks.
 struct Lcg {
     std::uint64_t state;
@@ -35,15 +43,15 @@ struct Lcg {
     }
 };
 
-std::vector<PlanePoint> generated(trackgen::TrackKind kind, int points, std::uint64_t seed)
+std::vector<TrackPoint> generated(trackgen::TrackKind kind, int points, std::uint64_t seed)
 {
     trackgen::TrackOptions options;
     options.kind = kind;
     options.pointCount = points;
     options.seed = seed;
-    std::vector<PlanePoint> track;
+    std::vector<TrackPoint> track;
     for (const trackgen::Fix& f : trackgen::generateTrack(options))
-        track.push_back({(f.longitude - 37.5) * 1e6 * 0.574, (f.latitude - 55.7) * 1e6});
+        track.push_back({plt::toMicroDegrees(f.longitude), plt::toMicroDegrees(f.latitude)});
     return track;
 }
 
@@ -66,46 +74,53 @@ TEST(Corridor, SquaredDistanceToSegment)
 }
 
 // The grid finds exactly the distance that comparing every segment finds:
-// realistic tracks of each kind, open and closed, a track that jumps across
-// its whole box (long segments through many cells), and cells far smaller and
-// far larger than the distances asked for.
+// realistic tracks of each kind (with their long stops), open and closed, a
+// track that jumps across its whole box (long segments through many cells),
+// and cells far smaller and far larger than the distances asked for.
 TEST(Corridor, GridAgreesWithBruteForce)
 {
     struct Case {
         std::string name;
-        std::vector<PlanePoint> track;
+        std::vector<TrackPoint> track;
         double cellSize;
     };
     std::vector<Case> cases;
     for (const trackgen::TrackKind kind : trackgen::AllKinds)
-        cases.push_back({trackgen::kindName(kind), generated(kind, 2000, 3), 300});
+        cases.push_back({trackgen::kindName(kind), generated(kind, 3000, 3), 300});
     Lcg jump{11};
-    std::vector<PlanePoint> jumping;
+    std::vector<TrackPoint> jumping;
     for (int i = 0; i < 500; ++i)
-        jumping.push_back({jump.next() * 50000, jump.next() * 20000});
+        jumping.push_back({37000000 + static_cast<std::int32_t>(jump.next() * 80000),
+                           55000000 + static_cast<std::int32_t>(jump.next() * 20000)});
     cases.push_back({"jumping", jumping, 300});
     cases.push_back({"road, tiny cells", generated(trackgen::TrackKind::Road, 2000, 5), 1});
     cases.push_back({"road, one cell", generated(trackgen::TrackKind::Road, 2000, 5), 1e9});
-    cases.push_back({"two points", {{0, 0}, {1000, 0}}, 300});
+    cases.push_back({"two points", {{37000000, 55000000}, {37001000, 55000000}}, 300});
 
     Lcg random{7};
     for (const Case& c : cases) {
-        double minX = c.track[0].x, maxX = minX, minY = c.track[0].y, maxY = minY;
-        for (const PlanePoint& p : c.track) {
-            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        PlaneFrame frame{c.track[0].x, c.track[0].y, 0.574};
+        for (const TrackPoint& p : c.track) {
+            frame.minX = std::min(frame.minX, p.x);
+            frame.minY = std::min(frame.minY, p.y);
+        }
+        const std::vector<PlanePoint> plane = inPlane(c.track, frame);
+        double maxX = 0, maxY = 0;
+        for (const PlanePoint& p : plane) {
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
         }
         for (const bool closed : {false, true}) {
-            TrackDistance distance(c.track, closed, c.cellSize);
+            TrackDistance distance(c.track, frame, closed, c.cellSize);
             // Near the track, as the zones' vertices lie, and anywhere in and
             // well around its box.
             for (int i = 0; i < 400; ++i) {
-                const PlanePoint& near = c.track[static_cast<std::size_t>(random.next() * c.track.size())];
-                const PlanePoint q =
-                    i % 2 ? PlanePoint{near.x + (random.next() - 0.5) * 800, near.y + (random.next() - 0.5) * 800}
-                          : PlanePoint{minX + (random.next() * 1.6 - 0.3) * (maxX - minX + 1),
-                                       minY + (random.next() * 1.6 - 0.3) * (maxY - minY + 1)};
-                ASSERT_EQ(distance(q), bruteForce(c.track, closed, q))
+                const PlanePoint& near = plane[static_cast<std::size_t>(random.next() * plane.size())];
+                const PlanePoint q = i % 2 ? PlanePoint{near.x + (random.next() - 0.5) * 800,
+                                                        near.y + (random.next() - 0.5) * 800}
+                                           : PlanePoint{(random.next() * 1.6 - 0.3) * (maxX + 1),
+                                                        (random.next() * 1.6 - 0.3) * (maxY + 1)};
+                ASSERT_EQ(distance(q), bruteForce(plane, closed, q))
                     << c.name << (closed ? ", closed" : "") << ", query " << q.x << "," << q.y;
             }
         }
@@ -114,18 +129,20 @@ TEST(Corridor, GridAgreesWithBruteForce)
 
 TEST(Corridor, ClosingSegmentAndSinglePoint)
 {
+    const PlaneFrame frame{0, 0, 1.0};
     // A U: the vertex in its mouth is near only the segment that closes it.
-    const std::vector<PlanePoint> u = {{0, 1000}, {0, 0}, {1000, 0}, {1000, 1000}};
+    const std::vector<TrackPoint> u = {{0, 1000}, {0, 0}, {1000, 0}, {1000, 1000}};
     const std::vector<PlanePoint> vertex = {{500, 1010}};
-    EXPECT_DOUBLE_EQ(measureCorridor(u, true, vertex, 100, 1.0)->farthestMetres, 10);
-    EXPECT_DOUBLE_EQ(measureCorridor(u, false, vertex, 100, 1.0)->farthestMetres, std::hypot(500, 10));
+    EXPECT_DOUBLE_EQ(measureCorridor(u, frame, true, vertex, 100, 1.0)->farthestMetres, 10);
+    EXPECT_DOUBLE_EQ(measureCorridor(u, frame, false, vertex, 100, 1.0)->farthestMetres, std::hypot(500, 10));
 
-    const auto one = measureCorridor({{10, 10}}, false, {{13, 14}, {10, 20}}, 100, 2.0);
-    ASSERT_TRUE(one);
-    EXPECT_DOUBLE_EQ(one->nearestMetres, 10);
-    EXPECT_DOUBLE_EQ(one->farthestMetres, 20);
+    const std::vector<TrackPoint> one = {{10, 10}};
+    const auto single = measureCorridor(one, frame, false, {{13, 14}, {10, 20}}, 100, 2.0);
+    ASSERT_TRUE(single);
+    EXPECT_DOUBLE_EQ(single->nearestMetres, 10);
+    EXPECT_DOUBLE_EQ(single->farthestMetres, 20);
 
-    EXPECT_FALSE(measureCorridor(u, false, {}, 100, 1.0));
+    EXPECT_FALSE(measureCorridor(u, frame, false, {}, 100, 1.0));
 }
 
 // The sample's summary carries its corridor, and the figures are what
