@@ -126,11 +126,12 @@ AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std
     // The corridor: how far the outer zone's written vertices lie from the
     // track, beside the permitted deviation the window shows.
     char tail[160];
-    const auto corridor =
-        haveZones && !zones.outer.empty()
-            ? measureCorridor(build.track, build.frame, o.closeTrack, toPlane(build.frame, zones.outer),
-                                    o.bandWidth / 2 * static_cast<double>(o.resolution), ground::MetresPerMicroDegree)
-                  : std::nullopt;
+    // Grid cells of about the half band: the vertices lie about that far out.
+    const double halfBand = o.bandWidth / 2 * static_cast<double>(o.resolution);
+    std::optional<CorridorWidth> corridor;
+    if (haveZones)
+        corridor = measureCorridor(build.track, build.frame, o.closeTrack, toPlane(build.frame, zones.outer), halfBand,
+                                   ground::MetresPerMicroDegree);
     if (corridor)
         std::snprintf(tail, sizeof tail, "; corridor %.1f to %.1f m from the track, permitted deviation %.0f m",
                       corridor->nearestMetres, corridor->farthestMetres, static_cast<double>(deviation));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace {
 
@@ -278,7 +279,8 @@ ExportGeometry exportGeometry(const WrittenZones& zones)
     if (distinct < 3) {
         std::string text = "outer zone has " + pointsText(distinct) + ", left out";
         if (!holes.empty())
-            text += " with the " + std::to_string(holes.size()) + " inner zones inside it";
+            text += " with the " + std::to_string(holes.size()) + (holes.size() == 1 ? " inner zone" : " inner zones") +
+                    " inside it";
         g.leftOut.push_back(text);
         return g;
     }

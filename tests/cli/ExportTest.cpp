@@ -488,7 +488,7 @@ TEST(Export, OuterZoneLeftOutTakesItsHolesAlong)
     ASSERT_TRUE(readWrittenZones(plt, 7, 3, true, zones, error)) << error;
     const ExportGeometry g = exportGeometry(zones);
     ASSERT_EQ(g.leftOut.size(), 1u);
-    EXPECT_EQ(g.leftOut[0], "outer zone has 2 distinct points, left out with the 1 inner zones inside it");
+    EXPECT_EQ(g.leftOut[0], "outer zone has 2 distinct points, left out with the 1 inner zone inside it");
     EXPECT_EQ(formatExport(ExportFormat::Wkt, g, info(), zones), "POLYGON EMPTY\n");
     expectExports(dir, writeAll(dir, zones, g), "Polygon", {});
 }
