@@ -4,67 +4,18 @@
 // line leaves its setting alone and never spoils the others.
 #include "app/Func.h"
 
+#include "app/SettingsFile.h"
 #include "app/Unit1.h"
 #include "platform/Paths.h"
 
-#include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <optional>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
 const char* const SettingsFileName = "fail.ini";
-
-// The file has always been read 199 characters at a time, the line end
-// counting as one character: a longer line is cut, and its rest is read as
-// the next line. Either line end is accepted ("\r\n" counts as one), and a
-// UTF-8 character is never split: the limit counts characters, not bytes.
-constexpr int ReadLimit = 199;
-
-// False at the end of the file, before any character of a line.
-bool readLine(std::FILE* file, std::string& value)
-{
-    value.clear();
-    int taken = 0;
-    for (;;) {
-        int c = std::fgetc(file);
-        if (c == EOF)
-            return taken > 0;
-        if ((c & 0xC0) == 0x80) { // continuation byte of the character before
-            value.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (taken == ReadLimit) {
-            std::ungetc(c, file);
-            return true;
-        }
-        ++taken;
-        if (c == '\r') {
-            const int next = std::fgetc(file);
-            if (next == '\n')
-                c = '\n';
-            else if (next != EOF)
-                std::ungetc(next, file);
-        }
-        if (c == '\n')
-            return true;
-        value.push_back(static_cast<char>(c));
-    }
-}
-
-// A decimal integer at the start of the line: blanks skipped, optional sign,
-// the rest of the line ignored. Nothing when the line holds no number.
-std::optional<long long> parseNumber(const std::string& line)
-{
-    const char* begin = line.c_str();
-    char* end = nullptr;
-    const long long value = std::strtoll(begin, &end, 10);
-    if (end == begin)
-        return std::nullopt;
-    return value;
-}
 
 bool inRange(const std::optional<long long>& value, long long lo, long long hi)
 {
@@ -107,17 +58,12 @@ void LoadSettings(TTrevantForm& form, const QString& folder)
         form.OpenDialog1.fileName = input;
         return;
     }
-    std::array<std::string, 6> lines;
-    std::array<bool, 6> present{};
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        present[i] = readLine(file, lines[i]);
+    const settings_file::Stored stored = settings_file::read(file);
     std::fclose(file);
-
-    auto number = [&](std::size_t i) { return present[i] ? parseNumber(lines[i]) : std::nullopt; };
-    const auto resolution = number(0);
-    const auto bandWidth = number(1);
-    const auto outerStrength = number(2);
-    const auto innerStrength = number(3);
+    const auto& resolution = stored.resolution;
+    const auto& bandWidth = stored.bandWidth;
+    const auto& outerStrength = stored.outerStrength;
+    const auto& innerStrength = stored.innerStrength;
 
     if (inRange(resolution, 10, 1000))
         form.TrackBar1->setValue(static_cast<int>(*resolution));
@@ -130,14 +76,14 @@ void LoadSettings(TTrevantForm& form, const QString& folder)
     if (inRange(bandWidth, 2, 42))
         form.TrackBar2->setValue(static_cast<int>(*bandWidth));
 
-    if (present[4]) {
-        form.OpenDialog1.initialDir = TrimToExistingFolder(QString::fromStdString(lines[4]));
+    if (stored.inputLocation) {
+        form.OpenDialog1.initialDir = TrimToExistingFolder(QString::fromStdString(*stored.inputLocation));
     } else {
         form.OpenDialog1.initialDir = folder;
         form.OpenDialog1.fileName = defaultInputName(folder);
     }
-    if (present[5]) {
-        form.SaveDialog1.initialDir = TrimToExistingFolder(QString::fromStdString(lines[5]));
+    if (stored.outputLocation) {
+        form.SaveDialog1.initialDir = TrimToExistingFolder(QString::fromStdString(*stored.outputLocation));
     } else {
         form.SaveDialog1.initialDir = folder;
         form.SaveDialog1.fileName = defaultOutputName(form, folder);
@@ -147,7 +93,15 @@ void LoadSettings(TTrevantForm& form, const QString& folder)
 void SaveSettings(TTrevantForm& form, const QString& folder)
 {
     const std::string path = (folder + QString::fromLatin1(SettingsFileName)).toStdString();
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    // A file that is there but may not be written stays as it is, as it
+    // would if it were opened for writing in place.
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+        return;
+    // Written beside the file and put in its place only once complete: a
+    // save that fails part-way (a full disk, a quota) leaves the earlier file
+    // whole instead of emptied.
+    const std::string temporary = path + ".new";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
     if (!file)
         return;
     std::fprintf(file, "%d\n", form.TrackBar1->value());
@@ -160,17 +114,13 @@ void SaveSettings(TTrevantForm& form, const QString& folder)
     const QString output = form.outputChosen ? form.SaveDialog1.fileName : form.SaveDialog1.initialDir;
     std::fprintf(file, "%s\n", input.toStdString().c_str());
     std::fprintf(file, "%s\n", output.toStdString().c_str());
-    std::fclose(file);
+    const bool written = !std::ferror(file);
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0)
+        std::remove(temporary.c_str());
 }
 
 QString TrimToExistingFolder(const QString& text)
 {
-    std::string path = text.toStdString();
-    while (!platform::directoryExists(path)) {
-        const auto cut = path.rfind(platform::PathDelimiter);
-        if (cut == std::string::npos)
-            break;
-        path.erase(cut);
-    }
-    return QString::fromStdString(path);
+    return QString::fromStdString(settings_file::trimToExistingFolder(text.toStdString()));
 }

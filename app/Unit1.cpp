@@ -560,9 +560,7 @@ std::uint32_t TTrevantForm::ReceiveTrack(const platform::CopyData& message)
     const std::uint32_t count = message.cbData / ReceivedBlock::RecordSize;
     std::shared_ptr<ReceivedBlock> block;
     try {
-        block = std::make_shared<ReceivedBlock>();
-        const auto* bytes = static_cast<const unsigned char*>(message.lpData);
-        block->bytes.assign(bytes, bytes + std::size_t{count} * ReceivedBlock::RecordSize);
+        block = copyReceivedBlock(message.lpData, message.cbData);
     } catch (const std::bad_alloc&) {
         RefuseTrack(platform::HandOverRefusal::NoMemory, message.cbData);
         return 0;

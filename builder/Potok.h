@@ -67,6 +67,10 @@ public:
     void computeBounds();
     // False when the raster cannot be held (too many cells or no memory).
     bool drawTrack(Raster& raster);
+    // The raster's size in cells that drawTrack will ask for, from the bounds
+    // of computeBounds and the parameters; either may be zero or negative
+    // for a track or parameters that give no raster.
+    void rasterSize(std::int64_t& width, std::int64_t& height) const;
     void traceOuterZone(Raster& raster);
     void traceInnerZones(Raster& raster);
 

@@ -37,6 +37,15 @@ double longitudeFactor(std::int32_t meanLatitude)
     return std::cos(static_cast<double>(angle));
 }
 
+// A longitude difference as the raster sees it: scaled in extended
+// precision and truncated when the curvature correction is on.
+std::int64_t scaledLongitude(std::int64_t d, std::int32_t earthCurvature, double factor)
+{
+    if (earthCurvature != 1)
+        return d;
+    return static_cast<std::int64_t>(static_cast<long double>(factor) * static_cast<long double>(d));
+}
+
 // The wide round pen.
 //
 // A line is the set of cells whose centre lies strictly closer than half the
@@ -287,22 +296,27 @@ void Potok::computeBounds()
 // drawTrack: sizes the raster and draws the track into it. False when the
 // raster cannot be held (more than Raster::MaxCells cells, or no memory);
 // nothing is drawn then.
+void Potok::rasterSize(std::int64_t& width, std::int64_t& height) const
+{
+    width = height = 0;
+    if (resolution <= 0 || bandWidth < 0)
+        return;
+    width = scaledLongitude(static_cast<std::int64_t>(trackBounds.maxX) - trackBounds.minX, earthCurvature,
+                            longitudeFactor(meanLatitude)) /
+                resolution +
+            bandWidth;
+    height = (static_cast<std::int64_t>(trackBounds.maxY) - trackBounds.minY) / resolution + bandWidth;
+}
+
 bool Potok::drawTrack(Raster& raster)
 {
     if (resolution <= 0 || bandWidth < 0 || pointCount <= 0)
         return false;
     const double factor = longitudeFactor(meanLatitude);
-    // Longitude differences are scaled in extended precision and truncated.
-    auto scaled = [&](std::int64_t d) -> std::int64_t {
-        if (earthCurvature != 1)
-            return d;
-        return static_cast<std::int64_t>(static_cast<long double>(factor) * static_cast<long double>(d));
-    };
+    auto scaled = [&](std::int64_t d) { return scaledLongitude(d, earthCurvature, factor); };
     const std::int64_t half = bandWidth / 2;
-    const std::int64_t width =
-        scaled(static_cast<std::int64_t>(trackBounds.maxX) - trackBounds.minX) / resolution + bandWidth;
-    const std::int64_t height =
-        (static_cast<std::int64_t>(trackBounds.maxY) - trackBounds.minY) / resolution + bandWidth;
+    std::int64_t width = 0, height = 0;
+    rasterSize(width, height);
     if (!raster.setSize(width, height))
         return false;
 

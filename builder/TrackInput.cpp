@@ -151,6 +151,16 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
     return pointCount;
 }
 
+std::shared_ptr<ReceivedBlock> copyReceivedBlock(const void* lpData, std::uint32_t cbData)
+{
+    const std::size_t count = cbData / ReceivedBlock::RecordSize;
+    auto block = std::make_shared<ReceivedBlock>();
+    const auto* bytes = static_cast<const unsigned char*>(lpData);
+    if (count > 0)
+        block->bytes.assign(bytes, bytes + count * ReceivedBlock::RecordSize);
+    return block;
+}
+
 int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
 {
     const std::int32_t count = receivedTrack->count();

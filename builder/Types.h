@@ -36,6 +36,11 @@ struct ReceivedBlock {
 };
 using ReceivedTrack = std::shared_ptr<const ReceivedBlock>;
 
+// The window's copy of a handed-over block: the whole records of the
+// cbData bytes at lpData; trailing bytes of a partial record are dropped.
+// Throws std::bad_alloc when the copy cannot be held.
+std::shared_ptr<ReceivedBlock> copyReceivedBlock(const void* lpData, std::uint32_t cbData);
+
 // Program-wide, written by the front end while no build runs (and by the
 // rasterizer for trackBounds); the thread start and the termination callback
 // order these accesses, so no lock is needed.

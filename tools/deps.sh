@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, when missing,
 # then configures and builds into build/. Sourced by the two set-up commands.
+# clang and its runtime libraries build the fuzz targets (tools/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 # libgeos-dev: the tests read the WKT and GeoJSON exports back with GEOS.
+# clang-14, libclang-rt-14-dev: the fuzz targets (tools/fuzz.sh).
 KORDAVA_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev gpsbabel fonts-dejavu-extra
-                  libgeos-dev)
+                  libgeos-dev clang-14 libclang-rt-14-dev)
 
 missing=()
 for p in "${KORDAVA_PACKAGES[@]}" ${KORDAVA_EXTRA_PACKAGES:-}; do

@@ -161,6 +161,7 @@ private slots:
     void proposedNameCarriesTheNewDevice();
     void openingAFileReleasesTheBlockAndKeepsTheDevice();
     void messageDuringABuildDoesNotDisturbIt();
+    void closingDuringABuildFromTheHeldTrackFinishesIt();
     void truncatedStalledAndHugeMessagesChangeNothing();
     void secondWindowRunsWithoutHandOver();
     void sentSampleBuildsLikeTheCommandLine();
@@ -296,6 +297,30 @@ void HandOverTest::messageDuringABuildDoesNotDisturbIt()
     // The new block serves the next build.
     QVERIFY(build(form, dialogs, out_.path("after.plt")));
     QCOMPARE(lines(readFile(out_.path("after.plt"))).at(5), std::string("30"));
+}
+
+void HandOverTest::closingDuringABuildFromTheHeldTrackFinishesIt()
+{
+    // Closing stops the build and releases the window's block while the job
+    // may still read it: the job's own share keeps it alive, and the file
+    // keeps the header and every point line written up to the stop.
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    send(17, records(50));
+    QSignalSpy finished(&form, &TTrevantForm::buildFinished);
+    dialogs.saveName = QString::fromStdString(out_.path("closed.plt"));
+    form.Button1->click();
+    QVERIFY(form.currentWorker);
+    QVERIFY(form.close());
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!form.receivedTrack);
+    const std::string text = readFile(out_.path("closed.plt"));
+    const auto written = lines(text);
+    QVERIFY(written.size() >= 6);
+    QCOMPARE(written.at(5), std::string("50"));
+    QVERIFY(text.ends_with("\r\n")); // no line cut short
+    for (std::size_t i = 6; i < written.size(); ++i)
+        QVERIFY2(written[i].starts_with("  ") && written[i].ends_with(", 0"), written[i].c_str());
 }
 
 void HandOverTest::truncatedStalledAndHugeMessagesChangeNothing()

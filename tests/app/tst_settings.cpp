@@ -11,7 +11,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <csignal>
 #include <filesystem>
+
+#include <sys/resource.h>
 
 using namespace app_testing;
 using namespace testing_support;
@@ -219,6 +222,7 @@ void SettingsTest::fileThatCannotBeWrittenIsSkipped_data()
     QTest::newRow("folder does not exist") << "missing folder";
     QTest::newRow("fail.ini is a folder") << "folder in the way";
     QTest::newRow("read-only folder and file keep the earlier file") << "read-only";
+    QTest::newRow("write that fails part-way keeps the earlier file") << "fails part-way";
 }
 
 void SettingsTest::fileThatCannotBeWrittenIsSkipped()
@@ -237,6 +241,21 @@ void SettingsTest::fileThatCannotBeWrittenIsSkipped()
         QVERIFY(QDir().mkpath(folder + "fail.ini"));
         SaveSettings(form, folder);
         QVERIFY(QFileInfo(folder + "fail.ini").isDir());
+    } else if (how == "fails part-way") {
+        // A full disk, played by a cap on the size of files this process
+        // writes: the first few bytes go out, the rest fail.
+        dir.write("fail.ini", "100\n20\n2\n2\n\n\n");
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = saved;
+        capped.rlim_cur = 4;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &capped), 0);
+        SaveSettings(form, folder);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(QString::fromStdString(readFile(dir.path("fail.ini"))), QStringLiteral("100\n20\n2\n2\n\n\n"));
+        QVERIFY(!fileExists(dir.path("fail.ini.new")));
     } else {
         dir.write("fail.ini", "100\n20\n2\n2\n\n\n");
         namespace fs = std::filesystem;

@@ -100,32 +100,44 @@ struct Refused {
     std::uint32_t dwData, cbData;
 };
 
-// A server whose handlers record what reached the main thread.
+// A server whose handlers record what reached the main thread. The handlers
+// run on the server's thread (DirectMainThread) while the test reads on its
+// own; the answer on the socket orders the two, but only the mutex says so
+// in a way that tools can see, so every read takes a copy under it.
 struct Recorder {
     explicit Recorder(platform::MainThread& main, std::uint32_t answer = 0)
         : server(
               main,
               [this, answer](const platform::CopyData& m) {
                   const auto* p = static_cast<const unsigned char*>(m.lpData);
-                  std::lock_guard lock(mutex);
-                  received.push_back({m.dwData, std::vector<unsigned char>(p, p + m.cbData)});
+                  std::lock_guard lock(mutex_);
+                  received_.push_back({m.dwData, std::vector<unsigned char>(p, p + m.cbData)});
                   return answer;
               },
               [this](HandOverRefusal reason, std::uint32_t dw, std::uint32_t cb) {
-                  std::lock_guard lock(mutex);
-                  refused.push_back({reason, dw, cb});
+                  std::lock_guard lock(mutex_);
+                  refused_.push_back({reason, dw, cb});
               })
     {
     }
-    std::size_t receivedCount()
+    std::vector<Received> received()
     {
-        std::lock_guard lock(mutex);
-        return received.size();
+        std::lock_guard lock(mutex_);
+        return received_;
     }
-    std::mutex mutex;
-    std::vector<Received> received;
-    std::vector<Refused> refused;
-    HandOverServer server;
+    std::vector<Refused> refused()
+    {
+        std::lock_guard lock(mutex_);
+        return refused_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Received> received_;
+    std::vector<Refused> refused_;
+
+public:
+    HandOverServer server; // last: stopped before the records go
 };
 
 HandOverServer::Options optionsAt(const std::string& path, std::chrono::milliseconds deadline = 5000ms,
@@ -259,12 +271,12 @@ TEST(HandOverServer, DeliversEachMessageAndAnswersWithTheHandlersResult)
     const SendResult empty = platform::sendHandOver(dir.path("TTrevantForm"), 5, {});
     EXPECT_EQ(empty.status, SendResult::Status::Delivered);
 
-    ASSERT_EQ(rec.received.size(), 3u);
-    EXPECT_EQ(rec.received[0].dwData, 17u);
-    EXPECT_EQ(rec.received[0].block, block); // the whole block, trailing bytes included
-    EXPECT_EQ(rec.received[1].dwData, 0x80000000u);
-    EXPECT_TRUE(rec.received[2].block.empty());
-    EXPECT_TRUE(rec.refused.empty());
+    ASSERT_EQ(rec.received().size(), 3u);
+    EXPECT_EQ(rec.received()[0].dwData, 17u);
+    EXPECT_EQ(rec.received()[0].block, block); // the whole block, trailing bytes included
+    EXPECT_EQ(rec.received()[1].dwData, 0x80000000u);
+    EXPECT_TRUE(rec.received()[2].block.empty());
+    EXPECT_TRUE(rec.refused().empty());
 
     // Only the owner may reach the socket file.
     struct stat info {};
@@ -307,9 +319,9 @@ TEST(HandOverServer, TruncatedOrStalledMessageChangesNothingAndHoldsUpNobodyForL
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->status, SendResult::Status::Delivered) << next->error;
 
-    ASSERT_EQ(rec.received.size(), 1u);
-    EXPECT_EQ(rec.received[0].dwData, 18u);
-    EXPECT_TRUE(rec.refused.empty());
+    ASSERT_EQ(rec.received().size(), 1u);
+    EXPECT_EQ(rec.received()[0].dwData, 18u);
+    EXPECT_TRUE(rec.refused().empty());
 }
 
 TEST(HandOverServer, BlockAboveTheLimitIsRefusedWithoutBeingRead)
@@ -325,17 +337,24 @@ TEST(HandOverServer, BlockAboveTheLimitIsRefusedWithoutBeingRead)
     const SendResult above = platform::sendHandOver(path, 4, bytesOf(1001));
     EXPECT_EQ(above.status, SendResult::Status::NotAccepted) << above.error;
 
-    ASSERT_EQ(rec.received.size(), 1u);
-    ASSERT_EQ(rec.refused.size(), 1u);
-    EXPECT_EQ(rec.refused[0].reason, HandOverRefusal::TooLarge);
-    EXPECT_EQ(rec.refused[0].dwData, 4u);
-    EXPECT_EQ(rec.refused[0].cbData, 1001u);
+    ASSERT_EQ(rec.received().size(), 1u);
+    ASSERT_EQ(rec.refused().size(), 1u);
+    EXPECT_EQ(rec.refused()[0].reason, HandOverRefusal::TooLarge);
+    EXPECT_EQ(rec.refused()[0].dwData, 4u);
+    EXPECT_EQ(rec.refused()[0].cbData, 1001u);
 }
 
 TEST(HandOverServer, BlockThatCannotBeAllocatedIsRefused)
 {
     // The server runs in a child whose address space is capped a little above
     // what it uses, and is sent a header announcing almost 4 GiB.
+#ifdef KORDAVA_SANITIZED
+    // A sanitizer's allocator reserves terabytes of shadow and bookkeeping
+    // address space up front and reports a failed allocation as an error
+    // rather than returning it, so the cap cannot be set and the refusal
+    // cannot be observed under one.
+    GTEST_SKIP() << "needs the plain allocator under a capped address space";
+#endif
     Folder dir;
     const std::string path = dir.path("TTrevantForm");
     const pid_t child = ::fork();
@@ -354,9 +373,10 @@ TEST(HandOverServer, BlockThatCannotBeAllocatedIsRefused)
         sender.send(message(9, 0xF0000000u, 0));
         const bool answered = sender.result().has_value();
         rec.server.stop();
-        const bool refusedForMemory = rec.refused.size() == 1 && rec.refused[0].reason == HandOverRefusal::NoMemory &&
-                                      rec.refused[0].cbData == 0xF0000000u;
-        ::_exit(!answered && refusedForMemory && rec.received.empty() ? 0 : 11);
+        const auto refused = rec.refused();
+        const bool refusedForMemory =
+            refused.size() == 1 && refused[0].reason == HandOverRefusal::NoMemory && refused[0].cbData == 0xF0000000u;
+        ::_exit(!answered && refusedForMemory && rec.received().empty() ? 0 : 11);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -387,8 +407,8 @@ TEST(HandOverServer, StaleSocketIsReplacedAndLiveOneIsLeftAlone)
     EXPECT_EQ(second.server.start(optionsAt(path)), HandOverServer::StartResult::AlreadyRunning);
     second.server.stop(); // must not take the first one's socket with it
     EXPECT_EQ(platform::sendHandOver(path, 2, bytesOf(20)).status, SendResult::Status::Delivered);
-    EXPECT_EQ(first.received.size(), 1u);
-    EXPECT_TRUE(second.received.empty());
+    EXPECT_EQ(first.received().size(), 1u);
+    EXPECT_TRUE(second.received().empty());
 
     // Once the first has gone, the socket is free for the next window.
     first.server.stop();
@@ -443,7 +463,7 @@ TEST(HandOverServer, PeerOfAnotherUserIsRefused)
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
     EXPECT_EQ(runAsNobody(), ClosedWithoutAnswer);
     EXPECT_EQ(rec.server.refusedPeers(), 1u);
-    EXPECT_TRUE(rec.received.empty());
+    EXPECT_TRUE(rec.received().empty());
 
     // The owner is still served.
     EXPECT_EQ(platform::sendHandOver(path, 1, {}).status, SendResult::Status::Delivered);
@@ -464,7 +484,7 @@ TEST(HandOverServer, StopDropsAMessageThatWaitsForTheMainThread)
         rec.server.stop(); // returns although the main thread never ran the call
         sender.join();
         main.runAll(); // the withdrawn call does nothing
-        EXPECT_TRUE(rec.received.empty());
+        EXPECT_TRUE(rec.received().empty());
     }
     ASSERT_TRUE(sent.has_value());
     EXPECT_EQ(sent->status, SendResult::Status::NotAccepted) << sent->error;

@@ -1,0 +1,56 @@
+#pragma once
+// What the fuzz targets share: a build job that runs its steps on the
+// calling thread and a status sink that keeps nothing, so that one input
+// costs no thread and no window.
+#include "builder/Potok.h"
+#include "builder/StatusSink.h"
+#include "platform/Thread.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace fuzzing {
+
+class InlineMainThread : public platform::MainThread {
+public:
+    void invokeAndWait(const std::function<void()>& fn) override { fn(); }
+    void post(std::function<void()> fn) override { fn(); }
+};
+
+// Keeps the last line of each kind, enough for the targets' checks.
+class LastStatus : public StatusSink {
+public:
+    std::string input, output, alert, outer, inner;
+    int progress = -1;
+    void showInputLine(const std::string& t) override { input = t; }
+    void showOutputLine(const std::string& t) override { output = t; }
+    void showAlert(const std::string& t) override { alert = t; }
+    void showOuterStatus(const std::string& t) override { outer = t; }
+    void showInnerStatus(const std::string& t) override { inner = t; }
+    void showProgress(int p) override { progress = p; }
+};
+
+// A job whose Execute can be called in place.
+class InlineJob : public Potok {
+public:
+    InlineJob(platform::MainThread& mainThread, StatusSink& sink) : Potok(mainThread, sink) {}
+    using Potok::Execute;
+};
+
+// A property of the code under test does not hold: report it as a crash,
+// with the reason, so that libFuzzer keeps the input.
+[[noreturn]] inline void fail(const char* what)
+{
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+inline void check(bool condition, const char* what)
+{
+    if (!condition)
+        fail(what);
+}
+
+} // namespace fuzzing

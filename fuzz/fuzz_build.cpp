@@ -1,0 +1,163 @@
+// A whole build, from a small track decoded from the bytes: one point,
+// repeats, huge spans, extreme and non-finite coordinates, tracks that fold
+// back on themselves, with every parameter the window offers.
+//
+// Input layout:
+//   byte 0   resolution: 10 + 4 * b, at most 1000 micro-degrees per cell
+//   byte 1   band width: 4 + 2 * (b % 20) cells
+//   byte 2   flags: 1 curvature, 2 inner, 4 outer, 8 close, 16 filter outer,
+//            32 filter inner, 64 verbose, 128 keep the resolution even for a
+//            raster above the bound (see below)
+//   byte 3   filter strengths: 1 + low nibble % 10 outer, 1 + high % 10 inner
+//   then points, each an opcode byte and its operands:
+//     op % 4 == 0  absolute: longitude and latitude as raw doubles (16 bytes)
+//     op % 4 == 1  step: dx, dy as signed bytes times 4^(op >> 2 & 7)
+//                  micro-degrees
+//     op % 4 == 2  the point before, again
+//     op % 4 == 3  back to the point with index (next byte) mod count
+//   Points become the received track's 20-byte records, as the window holds
+//   a handed-over block.
+//
+// The raster is kept small per input: a resolution that would give more
+// than MaxFuzzCells cells is coarsened until it does not. A raster above
+// Raster::MaxCells is left as it is when bit 128 is set, so that the build
+// ends on its "raster too large" line; between the two bounds the resolution
+// is always coarsened, since such a raster is held in memory.
+#include "builder/TrackInput.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t MaxFuzzCells = std::int64_t(1) << 16;
+
+struct Reader {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+    bool has(std::size_t n) const { return size - at >= n; }
+    std::uint8_t byte() { return has(1) ? data[at++] : 0; }
+    double real()
+    {
+        double v = 0;
+        if (has(8)) {
+            std::memcpy(&v, data + at, 8);
+            at += 8;
+        }
+        return v;
+    }
+};
+
+void appendRecord(std::vector<unsigned char>& bytes, double longitude, double latitude)
+{
+    unsigned char record[ReceivedBlock::RecordSize] = {};
+    std::memcpy(record + 4, &longitude, 8);
+    std::memcpy(record + 12, &latitude, 8);
+    bytes.insert(bytes.end(), record, record + sizeof record);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4)
+        return -1;
+    Reader in{data, size};
+    const std::int32_t resolution = std::min(1000, 10 + 4 * in.byte());
+    const std::int32_t bandWidth = 4 + 2 * (in.byte() % 20);
+    const std::uint8_t flags = in.byte();
+    const std::uint8_t strengths = in.byte();
+
+    // The track, in micro-degrees as the reader will truncate them back.
+    auto block = std::make_shared<ReceivedBlock>();
+    std::vector<std::pair<double, double>> track; // longitude, latitude in degrees
+    double lon = 37.6, lat = 55.75;
+    while (in.has(1) && track.size() < 500) {
+        const std::uint8_t op = in.byte();
+        switch (op % 4) {
+        case 0:
+            lon = in.real();
+            lat = in.real();
+            break;
+        case 1: {
+            const double unit = std::ldexp(1.0, 2 * ((op >> 2) & 7)) * 1e-6;
+            lon += static_cast<std::int8_t>(in.byte()) * unit;
+            lat += static_cast<std::int8_t>(in.byte()) * unit;
+            break;
+        }
+        case 2:
+            break;
+        case 3:
+            if (!track.empty()) {
+                const auto& back = track[in.byte() % track.size()];
+                lon = back.first;
+                lat = back.second;
+            }
+            break;
+        }
+        track.emplace_back(lon, lat);
+        appendRecord(block->bytes, lon, lat);
+    }
+    if (track.empty())
+        appendRecord(block->bytes, lon, lat); // a block of one point
+
+    fuzzing::InlineMainThread mainThread;
+    fuzzing::LastStatus status;
+    fuzzing::InlineJob job(mainThread, status);
+    job.bandWidth = bandWidth;
+    job.resolution = resolution;
+    job.earthCurvature = (flags & 1) ? 1 : 0;
+    job.buildInner = (flags & 2) ? 1 : 0;
+    job.buildOuter = (flags & 4) ? 1 : 0;
+    job.closeTrack = (flags & 8) ? 1 : 0;
+    job.filterOuter = (flags & 16) ? 1 : 0;
+    job.filterInner = (flags & 32) ? 1 : 0;
+    job.verbose = (flags & 64) ? 1 : 0;
+    outerFilterStrength = 1 + (strengths & 15) % 10;
+    innerFilterStrength = 1 + (strengths >> 4) % 10;
+    job.receivedTrack = block;
+    job.outputName = "/dev/null";
+
+    // Size the raster as the build will, and coarsen it when needed.
+    {
+        std::FILE* sink = std::fopen("/dev/null", "wb");
+        fuzzing::check(sink != nullptr, "/dev/null");
+        job.outputFile = sink;
+        std::int32_t pointsAllocated = 0;
+        job.readTrack(pointsAllocated);
+        std::fclose(sink);
+        job.outputFile = nullptr;
+    }
+    job.computeBounds();
+    const bool keepHuge = (flags & 128) != 0;
+    for (;;) {
+        std::int64_t w = 0, h = 0;
+        job.rasterSize(w, h);
+        if (w <= 0 || h <= 0)
+            break; // no raster: the build says so
+        if (w <= MaxFuzzCells && h <= MaxFuzzCells && w * h <= MaxFuzzCells)
+            break;
+        if (keepHuge && (w > Raster::MaxCells || h > Raster::MaxCells || w * h > Raster::MaxCells))
+            break;
+        fuzzing::check(job.resolution <= (1 << 29), "no resolution gives a small raster");
+        job.resolution *= 2;
+    }
+
+    job.Execute();
+
+    const Potok::Outcome outcome = job.outcome();
+    fuzzing::check(outcome != Potok::Outcome::Running && outcome != Potok::Outcome::Crashed &&
+                       outcome != Potok::Outcome::InputNotOpened && outcome != Potok::Outcome::OutputNotCreated &&
+                       outcome != Potok::Outcome::NoPoints,
+                   "unexpected outcome");
+    if (outcome == Potok::Outcome::RasterTooLarge)
+        fuzzing::check(status.alert == "Растр слишком велик, увеличьте разрешение", "too large without its line");
+    if (job.buildOuter != 1)
+        fuzzing::check(job.outerPointLines == 0, "outer zone written although switched off");
+    return 0;
+}
