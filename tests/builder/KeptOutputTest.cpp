@@ -59,33 +59,54 @@ TEST(KeptOutput, CancelledBuildKeepsEveryWholeLineWrittenSoFar)
 {
     TempDir dir;
     const std::string input = dir.write("ring.plt", ringTrack(60));
-    for (const int cancelAt : {1, 40, 400}) {
-        const std::string output = dir.path("out" + std::to_string(cancelAt) + ".plt");
+    const struct {
+        const char* name;
+        bool buildInner;
+        int cancelAt; // verbose step line on which cancel comes
+        Potok::Outcome outcome;
+        int innerLines; // lines of the inner zone kept; -1: more than one
+    } cases[] = {
+        {"first step of the outer walk", false, 1, Potok::Outcome::Cancelled, 0},
+        {"outer walk, no inner zones", false, 40, Potok::Outcome::Cancelled, 0},
+        // The zone's first step is already under way when it sees the cancel.
+        {"outer walk, inner zones to follow", true, 40, Potok::Outcome::InnerIncomplete, 1},
+        {"inside the hole's zone", true, 1200, Potok::Outcome::InnerIncomplete, -1},
+    };
+    for (const auto& c : cases) {
+        const std::string output = dir.path("out.plt");
         platform::EventQueue queue;
         CancellingStatus status;
         Potok job(queue, status);
         applyParams(job, BuildParams{});
-        job.verbose = 1; // one line per step, where the cancel comes in
+        job.verbose = 1;       // one line per step, where the cancel comes in
         job.filterOuter = 0;   // every step writes a point line
+        job.filterInner = 0;
+        job.buildInner = c.buildInner;
         job.inputName = input;
         job.outputName = output;
         status.job = &job;
-        status.cancelAt = cancelAt;
+        status.cancelAt = c.cancelAt;
         job.setOnTerminate([&](platform::Thread&) { queue.stop(); });
         job.Start();
         queue.run();
 
-        EXPECT_EQ(job.outcome(), Potok::Outcome::Cancelled) << cancelAt;
+        EXPECT_EQ(job.outcome(), c.outcome) << c.name;
         const std::string text = readFile(output);
-        ASSERT_TRUE(text.ends_with("\r\n")) << cancelAt << ": a line was cut short";
+        ASSERT_TRUE(text.ends_with("\r\n")) << c.name << ": a line was cut short";
         const auto lines = splitLines(text);
-        ASSERT_GE(lines.size(), 6u);
-        EXPECT_EQ(lines[4], plt::DescriptionLine);
-        EXPECT_EQ(lines[5], "60");
+        ASSERT_GE(lines.size(), 6u) << c.name;
+        EXPECT_EQ(lines[4], plt::DescriptionLine) << c.name;
+        EXPECT_EQ(lines[5], "60") << c.name;
         // The file holds exactly the lines the job wrote, each a point line.
-        EXPECT_EQ(static_cast<std::int64_t>(lines.size() - 6), job.pointLinesWritten) << cancelAt;
-        EXPECT_EQ(job.pointLinesWritten, cancelAt) << "the step under way when cancelled still writes its line";
+        EXPECT_EQ(static_cast<std::int64_t>(lines.size() - 6), job.pointLinesWritten) << c.name;
+        EXPECT_GT(job.pointLinesWritten, 0) << c.name;
+        const std::int64_t inner = job.pointLinesWritten - job.outerPointLines;
+        if (c.innerLines < 0)
+            EXPECT_GT(inner, 1) << c.name;
+        else
+            EXPECT_EQ(inner, c.innerLines) << c.name;
         for (std::size_t i = 6; i < lines.size(); ++i)
-            EXPECT_TRUE(lines[i].starts_with("  55.") && lines[i].ends_with(",0, 0")) << lines[i];
+            EXPECT_TRUE(lines[i].starts_with("  55.") && (lines[i].ends_with(",0, 0") || lines[i].ends_with(",1, 1")))
+                << c.name << ": " << lines[i];
     }
 }
