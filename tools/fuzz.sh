@@ -30,6 +30,7 @@ for t in "${targets[@]}"; do
     echo "fuzz_$t failed; the input is in build-fuzz/artifacts/$t/" >&2
     exit 1
   }
-  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|DONE' "$scratch/$t.log" | tr '\n' ' '
+  # Executions and coverage (cov, ft) from libFuzzer's final lines.
+  { grep -E 'DONE|^stat::number_of_executed_units' "$scratch/$t.log" || true; } | tr -s ' \n' ' '
   echo
 done
