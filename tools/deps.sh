@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, when missing,
 # then configures and builds into build/. Sourced by the two set-up commands.
-# clang and its runtime libraries build the fuzz targets (tools/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
