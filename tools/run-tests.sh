@@ -4,6 +4,12 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source tools/deps.sh
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+ctest --test-dir build --output-on-failure -j"$(nproc)" | tee "$log"
 bash tools/sanitize.sh
 bash tools/fuzz.sh 20
+# The plain suite's count, last, so that it closes the run's output.
+total="$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$log" | tail -1)"
+read -r all failed <<<"$total"
+echo "tests: $((all - failed)) passed, $failed failed"
