@@ -123,7 +123,10 @@ private:
         if (!g) {
             r.error = "not read";
         } else {
-            r.type = GEOSGeomType_r(h_, g);
+            // The type's name is the caller's to free.
+            char* type = GEOSGeomType_r(h_, g);
+            r.type = type ? type : "";
+            GEOSFree_r(h_, type);
             r.valid = GEOSisValid_r(h_, g) == 1;
             if (r.type == "Polygon") {
                 if (!GEOSisEmpty_r(h_, g))
