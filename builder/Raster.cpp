@@ -1,5 +1,7 @@
 #include "builder/Raster.h"
 
+#include "platform/Memory.h"
+
 #include <new>
 #include <stdexcept>
 
@@ -9,6 +11,8 @@ bool Raster::setSize(std::int64_t width, std::int64_t height)
     cells_.shrink_to_fit();
     width_ = height_ = 0;
     if (width <= 0 || height <= 0 || width > MaxCells || height > MaxCells || width * height > MaxCells)
+        return false;
+    if (!fitsInMemory(width * height))
         return false;
     try {
         cells_.assign(static_cast<std::size_t>(width * height), static_cast<std::uint8_t>(Background));
@@ -20,4 +24,13 @@ bool Raster::setSize(std::int64_t width, std::int64_t height)
     width_ = static_cast<std::int32_t>(width);
     height_ = static_cast<std::int32_t>(height);
     return true;
+}
+
+bool Raster::fitsInMemory(std::int64_t cells)
+{
+    if (cells < CheckFrom)
+        return true;
+    // One byte per cell. Unknown means the allocator decides, as before.
+    const auto available = platform::availableMemory();
+    return !available || static_cast<std::uint64_t>(cells + SpareBytes) <= *available;
 }

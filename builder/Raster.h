@@ -22,10 +22,20 @@ public:
 
     // Gives the raster its size, every cell Background. Returns false, and
     // leaves the raster empty, when the size is not positive, exceeds
-    // MaxCells, or cannot be allocated.
+    // MaxCells, does not fit in the memory the machine has free
+    // (fitsInMemory), or cannot be allocated.
     bool setSize(std::int64_t width, std::int64_t height);
 
     static constexpr std::int64_t MaxCells = std::int64_t(1) << 31;
+
+    // Whether a raster of this many cells fits in the memory still free,
+    // with room to spare for the rest of a build. The allocator cannot tell:
+    // it hands out any size at once, and the fill that touches the pages
+    // then swaps or gets the process killed. Rasters below CheckFrom cells
+    // are taken without looking.
+    static bool fitsInMemory(std::int64_t cells);
+    static constexpr std::int64_t CheckFrom = std::int64_t(16) << 20;
+    static constexpr std::int64_t SpareBytes = std::int64_t(32) << 20;
 
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }

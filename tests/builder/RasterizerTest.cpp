@@ -2,6 +2,7 @@
 // the closing of one-cell gaps, and rasters too large to hold.
 #include "builder/Potok.h"
 #include "builder/TrackInput.h"
+#include "platform/Memory.h"
 #include "tests/builder/RasterPicture.h"
 #include "tests/support/TestSupport.h"
 
@@ -164,6 +165,22 @@ TEST(DrawTrack, RasterTooLargeIsRefusedWithoutDrawing)
     EXPECT_EQ(huge.raster.width(), 0);
     const Drawn saturated = draw({{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}}, {42, 10, 1, 1});
     EXPECT_FALSE(saturated.held);
+}
+
+TEST(DrawTrack, RasterBeyondFreeMemoryIsRefused)
+{
+    // The allocator would hand out any size at once; filling it would then
+    // swap or get the build killed. The raster checks what is free first.
+    const auto available = platform::availableMemory();
+    ASSERT_TRUE(available.has_value());
+    const auto beyond = static_cast<std::int64_t>(*available) + (std::int64_t(1) << 30);
+    EXPECT_FALSE(Raster::fitsInMemory(beyond));
+    EXPECT_TRUE(Raster::fitsInMemory(Raster::CheckFrom - 1)); // small rasters are taken without looking
+    if (beyond <= Raster::MaxCells) {
+        Raster raster;
+        EXPECT_FALSE(raster.setSize(beyond, 1));
+        EXPECT_EQ(raster.width(), 0);
+    }
 }
 
 TEST(DrawTrack, RasterTooLargeEndsTheBuildAsFailedKeepingTheHeader)
