@@ -4,10 +4,11 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-# libgeos-dev: the tests read the WKT and GeoJSON exports back with GEOS.
+# libgeos-dev: the tests read the WKT and GeoJSON exports back with GEOS, and
+# the benchmarks (bench/) buffer tracks with it; libbenchmark-dev: bench/.
 # clang-14, libclang-rt-14-dev: the fuzz targets (tools/fuzz.sh).
 KORDAVA_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev gpsbabel fonts-dejavu-extra
-                  libgeos-dev clang-14 libclang-rt-14-dev)
+                  libgeos-dev libbenchmark-dev clang-14 libclang-rt-14-dev)
 
 missing=()
 for p in "${KORDAVA_PACKAGES[@]}" ${KORDAVA_EXTRA_PACKAGES:-}; do
@@ -20,5 +21,7 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${KORDAVA_CMAKE_ARGS:-} >/dev/null
+# The benchmarks are named on: a build folder configured before they existed
+# keeps its old cached choice otherwise.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORDAVA_BUILD_BENCH=ON ${KORDAVA_CMAKE_ARGS:-} >/dev/null
 cmake --build build -j"$(nproc)"

@@ -1,0 +1,131 @@
+#include "bench/BenchTracks.h"
+
+#include "builder/Raster.h"
+#include "tools/trackgen/TrackGenerator.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+namespace bench {
+
+std::string Case::name() const
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "pts:%d/span:%g/res:%d", points, spanDegrees, resolution);
+    return text;
+}
+
+bool PreparedTrack::withinCellLimit() const
+{
+    return rasterWidth > 0 && rasterHeight > 0 && rasterWidth <= Raster::MaxCells && rasterHeight <= Raster::MaxCells &&
+           cells() <= Raster::MaxCells;
+}
+
+namespace {
+
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kordava-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a scratch folder");
+        path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+} // namespace
+
+const std::string& scratchFolder()
+{
+    static const ScratchFolder folder;
+    return folder.path;
+}
+
+InlineBuild::Inline InlineBuild::mainThread_;
+QuietStatus InlineBuild::status_;
+
+InlineBuild::InlineBuild() : Potok(mainThread_, status_) {}
+
+std::unique_ptr<InlineBuild> makeJob(const PreparedTrack& track)
+{
+    auto job = std::make_unique<InlineBuild>();
+    job->bandWidth = DefaultBandWidth;
+    job->resolution = track.options.resolution;
+    job->earthCurvature = 1;
+    job->buildInner = 1;
+    job->buildOuter = 1;
+    job->filterOuter = 1;
+    job->filterInner = 1;
+    outerFilterStrength = DefaultFilterStrength;
+    innerFilterStrength = DefaultFilterStrength;
+    job->inputName = track.pltPath;
+    job->outputName = scratchFolder() + "/POLYGON.plt";
+    return job;
+}
+
+const PreparedTrack& prepare(const Case& c)
+{
+    // One entry per case; the resolutions of one track share its file.
+    static std::map<std::string, PreparedTrack> tracks;
+    const std::string key = c.name();
+    if (auto found = tracks.find(key); found != tracks.end())
+        return found->second;
+
+    char fileName[64];
+    std::snprintf(fileName, sizeof fileName, "/track-%d-%g.plt", c.points, c.spanDegrees);
+    const std::string path = scratchFolder() + fileName;
+    if (!std::filesystem::exists(path)) {
+        trackgen::TrackOptions options;
+        options.pointCount = c.points;
+        options.spanDegrees = c.spanDegrees;
+        if (!trackgen::writePlt(path, trackgen::generateTrack(options), "Benchmark track"))
+            throw std::runtime_error("cannot write " + path);
+    }
+
+    PreparedTrack track;
+    track.options = c;
+    track.pltPath = path;
+
+    // The build's own reader and bounds, so the references use its points.
+    auto job = makeJob(track);
+    job->inputFile = std::fopen(path.c_str(), "rb");
+    job->outputFile = std::fopen("/dev/null", "wb");
+    if (!job->inputFile || !job->outputFile)
+        throw std::runtime_error("cannot open " + path);
+    std::int32_t allocated = 0;
+    job->readTrack(allocated);
+    std::fclose(job->inputFile);
+    std::fclose(job->outputFile);
+    job->inputFile = job->outputFile = nullptr;
+    if (job->pointCount <= 0)
+        throw std::runtime_error("no points in " + path);
+    job->computeBounds();
+    track.points.assign(job->points.begin(), job->points.begin() + job->pointCount);
+    track.firstIndex = job->firstIndex;
+    track.bounds = trackBounds;
+    track.meanLatitude = job->meanLatitude;
+
+    // The rasterizer's size rule, repeated here so that a case whose raster
+    // cannot be held still reports the size it asked for.
+    const long double angle = static_cast<long double>(track.meanLatitude) * 3.14 * (1.0L / 180.0L);
+    track.longitudeFactor = std::cos(static_cast<double>(angle));
+    const auto spanX = static_cast<std::int64_t>(track.bounds.maxX) - track.bounds.minX;
+    const auto spanY = static_cast<std::int64_t>(track.bounds.maxY) - track.bounds.minY;
+    const auto scaledX =
+        static_cast<std::int64_t>(static_cast<long double>(track.longitudeFactor) * static_cast<long double>(spanX));
+    track.rasterWidth = scaledX / c.resolution + DefaultBandWidth;
+    track.rasterHeight = spanY / c.resolution + DefaultBandWidth;
+    return tracks.emplace(key, std::move(track)).first->second;
+}
+
+} // namespace bench

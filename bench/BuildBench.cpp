@@ -1,0 +1,494 @@
+// kordava-bench: how fast and how large a build can be, beside what a user
+// would use instead.
+//
+// For every case (1,000, 10,000 and 100,000 points; spans of 0.01, 0.1 and
+// 1 degree; resolution 30, the default, and 10 and 100) four benchmarks run
+// in this order:
+//   floor/CASE   the memory floor: allocate a raster of the build's size, fill
+//                every cell, read every cell back, free it;
+//   geos/CASE    the exact reference: GEOS buffers the track as a line and
+//                simplifies the result (GeosReference.h);
+//   stages/CASE  one build, step by step as the job runs them, with the time
+//                of each step as a counter: read, bounds and draw, outer walk
+//                with its output, inner zones;
+//   build/CASE   the whole build, the job's Execute() on this thread; its
+//                counters carry the two ratios (GEOS time / build time, which
+//                should be 5 or more, and build time / floor time, which
+//                should be 10 or less) and the peak memory of the same build
+//                in a fresh process (command-line tool, wait4's ru_maxrss)
+//                beside its limit, 1.2 x raster bytes + 32 MiB.
+// Then scale/largest builds the 100,000-point 1-degree track at the finest
+// resolution whose raster can be held, and scale/too-large the next finer
+// one, which must end with the "raster too large" line and exit status 1.
+//
+// A case whose raster exceeds 2^31 cells is not built in-process: its build
+// benchmark runs the tool once in a fresh process to show the clean failure.
+//
+// After the benchmarks a summary of every case goes to standard output as
+// Markdown tables (and into the file named by --table=FILE), with the
+// machine they ran on. Timings here are figures to read, never assertions.
+#include "bench/BenchTracks.h"
+#include "bench/FreshProcess.h"
+#include "bench/GeosReference.h"
+#include "builder/Raster.h"
+#include "platform/Memory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#ifndef KORDAVA_CLI_PATH
+#error "KORDAVA_CLI_PATH must name the command-line tool"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+constexpr double MiB = 1024.0 * 1024.0;
+const char* const TooLargeText = "Растр слишком велик";
+
+// What the run found out about one case, for the summary.
+struct Row {
+    bench::Case c;
+    std::int64_t width = 0, height = 0;
+    bool withinLimit = false;
+    std::optional<double> floorMs, geosMs, buildMs;
+    std::optional<double> readMs, drawMs, outerMs, innerMs;
+    std::int64_t pointLines = 0;
+    int innerZones = 0;
+    std::int64_t geosVertices = 0;
+    int geosHoles = 0;
+    std::optional<double> areaRatio; // band cells' area / GEOS buffer's area
+    std::optional<bench::ProcessResult> fresh;
+};
+std::deque<Row> rows; // a deque: references to rows stay valid as rows are added
+
+Row& rowFor(const bench::Case& c)
+{
+    for (Row& r : rows)
+        if (r.c.name() == c.name())
+            return r;
+    const bench::PreparedTrack& t = bench::prepare(c);
+    Row r;
+    r.c = c;
+    r.width = t.rasterWidth;
+    r.height = t.rasterHeight;
+    r.withinLimit = t.withinCellLimit();
+    rows.push_back(r);
+    return rows.back();
+}
+
+double peakLimitMiB(const Row& r) { return 1.2 * static_cast<double>(r.width * r.height) / MiB + 32.0; }
+
+// ---- the memory floor ----
+
+void floorBenchmark(benchmark::State& state, bench::Case c)
+{
+    Row& row = rowFor(c);
+    if (!row.withinLimit) {
+        state.SkipWithError("raster above 2^31 cells: nothing to fill");
+        return;
+    }
+    const auto cells = static_cast<std::size_t>(row.width * row.height);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        // new[] without an initializer leaves the pages untouched, so the
+        // fill below pays for them as the build's own fill does.
+        std::unique_ptr<std::uint8_t[]> raster(new std::uint8_t[cells]);
+        std::memset(raster.get(), 0xFF, cells);
+        benchmark::ClobberMemory();
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < cells; ++i)
+            sum += raster[i];
+        benchmark::DoNotOptimize(sum);
+        raster.reset();
+        total += millisecondsSince(start);
+    }
+    row.floorMs = total / static_cast<double>(state.iterations());
+    state.counters["cells"] = static_cast<double>(cells);
+}
+
+// ---- the GEOS reference ----
+
+void geosBenchmark(benchmark::State& state, bench::Case c)
+{
+    Row& row = rowFor(c);
+    const bench::PreparedTrack& track = bench::prepare(c);
+    bench::GeosReference geos;
+    bench::GeosResult result;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        result = geos.run(track);
+        total += millisecondsSince(start);
+        if (!result.ok) {
+            state.SkipWithError("GEOS failed on this track");
+            return;
+        }
+    }
+    row.geosMs = total / static_cast<double>(state.iterations());
+    row.geosVertices = result.vertices;
+    row.geosHoles = result.holes;
+    state.counters["vertices"] = static_cast<double>(result.vertices);
+    state.counters["holes"] = result.holes;
+}
+
+// ---- the build, step by step ----
+
+void stagesBenchmark(benchmark::State& state, bench::Case c)
+{
+    Row& row = rowFor(c);
+    if (!row.withinLimit) {
+        state.SkipWithError("raster above 2^31 cells: see build/ for the clean failure");
+        return;
+    }
+    const bench::PreparedTrack& track = bench::prepare(c);
+    double read = 0, draw = 0, outer = 0, inner = 0;
+    std::int64_t bandCells = 0;
+    std::int64_t iteration = 0;
+    for (auto _ : state) {
+        auto job = bench::makeJob(track);
+        job->inputFile = std::fopen(job->inputName.c_str(), "rb");
+        job->outputFile = std::fopen(job->outputName.c_str(), "wb");
+        job->runLength = 0;
+        Raster raster;
+
+        // The steps in the order Execute() runs them.
+        auto start = Clock::now();
+        std::int32_t allocated = 0;
+        job->readTrack(allocated);
+        read += millisecondsSince(start);
+
+        start = Clock::now();
+        job->computeBounds();
+        const bool drawn = job->drawTrack(raster);
+        draw += millisecondsSince(start);
+        if (!drawn) {
+            std::fclose(job->inputFile);
+            std::fclose(job->outputFile);
+            state.SkipWithError("raster could not be held");
+            return;
+        }
+
+        start = Clock::now();
+        job->traceOuterZone(raster);
+        outer += millisecondsSince(start);
+
+        start = Clock::now();
+        if (job->stepCount != 1)
+            job->traceInnerZones(raster);
+        inner += millisecondsSince(start);
+
+        std::fclose(job->inputFile);
+        std::fclose(job->outputFile);
+        row.pointLines = job->pointLinesWritten;
+        row.innerZones = job->innerZonesWritten;
+
+        if (++iteration == static_cast<std::int64_t>(state.max_iterations)) {
+            // Once, untimed: the band's area, to hold against the buffer's.
+            state.PauseTiming();
+            bandCells = 0;
+            for (std::int32_t x = 0; x < raster.width(); ++x) {
+                const std::uint8_t* column = raster.column(x);
+                for (std::int32_t y = 0; y < raster.height(); ++y)
+                    bandCells += column[y] != Raster::Background;
+            }
+            state.ResumeTiming();
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    row.readMs = read / n;
+    row.drawMs = draw / n;
+    row.outerMs = outer / n;
+    row.innerMs = inner / n;
+    state.counters["read_ms"] = read / n;
+    state.counters["draw_ms"] = draw / n;
+    state.counters["outer_ms"] = outer / n;
+    state.counters["inner_ms"] = inner / n;
+    state.counters["cells"] = static_cast<double>(row.width * row.height);
+    state.counters["point_lines"] = static_cast<double>(row.pointLines);
+
+    if (!row.areaRatio) {
+        bench::GeosReference geos;
+        const bench::GeosResult g = geos.run(track, true);
+        if (g.ok && g.bufferArea > 0)
+            row.areaRatio = static_cast<double>(bandCells) * c.resolution * c.resolution / g.bufferArea;
+    }
+}
+
+// ---- the whole build ----
+
+std::vector<std::string> cliArguments(const bench::Case& c, const std::string& input)
+{
+    return {"--resolution", std::to_string(c.resolution), "--band-width", std::to_string(bench::DefaultBandWidth),
+            input, bench::scratchFolder() + "/POLYGON-fresh.plt"};
+}
+
+void reportFresh(benchmark::State& state, const Row& row)
+{
+    const bench::ProcessResult& p = *row.fresh;
+    state.counters["peak_MiB"] = static_cast<double>(p.peakKiB) / 1024.0;
+    state.counters["peak_limit_MiB"] = peakLimitMiB(row);
+}
+
+void buildBenchmark(benchmark::State& state, bench::Case c)
+{
+    Row& row = rowFor(c);
+    const bench::PreparedTrack& track = bench::prepare(c);
+    state.counters["cells"] = static_cast<double>(row.width * row.height);
+
+    // Once per case: the same build in a fresh process, for its peak memory
+    // (or, above the cell limit, for the way it ends).
+    if (!row.fresh)
+        row.fresh = bench::runFresh(KORDAVA_CLI_PATH, cliArguments(c, track.pltPath));
+
+    if (!row.withinLimit) {
+        const bench::ProcessResult& p = *row.fresh;
+        const bool clean = p.exited && p.exitCode == 1 && p.errText.find(TooLargeText) != std::string::npos;
+        char text[160];
+        std::snprintf(text, sizeof text, "raster of %lld x %lld cells above 2^31: %s (exit %d, %.0f ms, %ld KiB peak)",
+                      static_cast<long long>(row.width), static_cast<long long>(row.height),
+                      clean ? "clean failure" : "NOT the clean failure", p.exitCode, p.seconds * 1000, p.peakKiB);
+        state.SkipWithError(text);
+        return;
+    }
+
+    double total = 0;
+    std::int64_t lines = 0;
+    for (auto _ : state) {
+        auto job = bench::makeJob(track);
+        const auto start = Clock::now();
+        job->Execute();
+        total += millisecondsSince(start);
+        if (job->outcome() == Potok::Outcome::RasterTooLarge) {
+            state.SkipWithError("raster could not be held");
+            return;
+        }
+        lines = job->pointLinesWritten;
+    }
+    row.buildMs = total / static_cast<double>(state.iterations());
+    state.counters["point_lines"] = static_cast<double>(lines);
+    if (row.geosMs)
+        state.counters["x_geos"] = *row.geosMs / *row.buildMs;
+    if (row.floorMs)
+        state.counters["x_floor"] = *row.buildMs / *row.floorMs;
+    reportFresh(state, row);
+}
+
+// ---- scale ----
+
+// The finest resolution at which the largest track's raster can be held, as
+// the build decides it: at most 2^31 cells, and room in memory.
+std::optional<int> finestResolutionThatFits(int points, double span)
+{
+    for (int resolution = 10; resolution <= 1000; resolution += 2) {
+        const bench::PreparedTrack& t = bench::prepare({points, span, resolution});
+        if (t.withinCellLimit() && Raster::fitsInMemory(t.cells()))
+            return resolution;
+    }
+    return std::nullopt;
+}
+
+struct ScaleResult {
+    bench::Case c;
+    std::int64_t width = 0, height = 0;
+    bench::ProcessResult process;
+};
+std::vector<ScaleResult> scaleResults;
+
+void scaleBenchmark(benchmark::State& state, bool largest)
+{
+    constexpr int Points = 100000;
+    constexpr double Span = 1.0;
+    const std::optional<int> finest = finestResolutionThatFits(Points, Span);
+    if (!finest || (!largest && *finest <= 10)) {
+        state.SkipWithError("no such resolution for this track on this machine");
+        return;
+    }
+    const bench::Case c{Points, Span, largest ? *finest : *finest - 2};
+    const bench::PreparedTrack& track = bench::prepare(c);
+    ScaleResult result{c, track.rasterWidth, track.rasterHeight, {}};
+    for (auto _ : state) {
+        result.process = bench::runFresh(KORDAVA_CLI_PATH, cliArguments(c, track.pltPath));
+        state.SetIterationTime(result.process.seconds);
+    }
+    scaleResults.push_back(result);
+    const bench::ProcessResult& p = result.process;
+    state.counters["resolution"] = c.resolution;
+    state.counters["cells"] = static_cast<double>(track.cells());
+    state.counters["exit"] = p.exited ? p.exitCode : -p.signal;
+    state.counters["peak_MiB"] = static_cast<double>(p.peakKiB) / 1024.0;
+    state.SetLabel(p.exited && p.exitCode == 0 ? "built"
+                   : p.exited && p.exitCode == 1 && p.errText.find(TooLargeText) != std::string::npos
+                       ? "raster too large, exit 1"
+                       : "unexpected end");
+}
+
+// ---- the summary ----
+
+std::string readFirstLine(const char* path, const char* prefix)
+{
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            return line;
+    return {};
+}
+
+std::string machineText()
+{
+    std::string cpu = readFirstLine("/proc/cpuinfo", "model name");
+    if (auto colon = cpu.find(':'); colon != std::string::npos)
+        cpu = cpu.substr(colon + 2);
+    std::string memory = readFirstLine("/proc/meminfo", "MemTotal:");
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    char text[512];
+    std::snprintf(text, sizeof text, "%ld processors (%s), %s; load average %.2f %.2f %.2f", sysconf(_SC_NPROCESSORS_ONLN),
+                  cpu.c_str(), memory.c_str(), load[0], load[1], load[2]);
+    return text;
+}
+
+std::string cell(const std::optional<double>& v, const char* format = "%.1f")
+{
+    if (!v)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, format, *v);
+    return text;
+}
+
+std::string summary(const std::string& machineBefore)
+{
+    std::ostringstream out;
+    out << "Machine at the start: " << machineBefore << "\n";
+    out << "Machine at the end:   " << machineText() << "\n\n";
+
+    out << "| points | span | res | raster (cells) | read | draw | outer | inner | build ms | GEOS ms | floor ms | "
+           "GEOS / build | build / floor |\n";
+    out << "|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    for (const Row& r : rows) {
+        char raster[96];
+        std::snprintf(raster, sizeof raster, "%lld x %lld (%.1f M)", static_cast<long long>(r.width),
+                      static_cast<long long>(r.height), static_cast<double>(r.width * r.height) / 1e6);
+        std::optional<double> geosRatio, floorRatio;
+        if (r.buildMs && r.geosMs)
+            geosRatio = *r.geosMs / *r.buildMs;
+        if (r.buildMs && r.floorMs)
+            floorRatio = *r.buildMs / *r.floorMs;
+        out << "| " << r.c.points << " | " << r.c.spanDegrees << " | " << r.c.resolution << " | " << raster << " | "
+            << cell(r.readMs) << " | " << cell(r.drawMs) << " | " << cell(r.outerMs) << " | " << cell(r.innerMs)
+            << " | " << cell(r.buildMs) << " | " << cell(r.geosMs) << " | " << cell(r.floorMs) << " | "
+            << (geosRatio ? cell(geosRatio, "%.1f x") : std::string(r.withinLimit ? "-" : "too large")) << " | "
+            << (floorRatio ? cell(floorRatio, "%.2f x") : std::string(r.withinLimit ? "-" : "too large")) << " |\n";
+    }
+
+    out << "\n| points | span | res | point lines | inner zones | GEOS vertices (holes) | band area / buffer area | "
+           "peak MiB | limit MiB | fresh process |\n";
+    out << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
+    for (const Row& r : rows) {
+        std::string fresh = "-", peak = "-";
+        if (r.fresh) {
+            const bench::ProcessResult& p = *r.fresh;
+            char text[128];
+            std::snprintf(text, sizeof text, "exit %d%s, %.0f ms", p.exited ? p.exitCode : -p.signal,
+                          p.errText.find(TooLargeText) != std::string::npos ? " (raster too large)" : "",
+                          p.seconds * 1000);
+            fresh = text;
+            peak = cell(static_cast<double>(p.peakKiB) / 1024.0);
+        }
+        out << "| " << r.c.points << " | " << r.c.spanDegrees << " | " << r.c.resolution << " | "
+            << (r.readMs ? std::to_string(r.pointLines) : "-") << " | " << (r.readMs ? std::to_string(r.innerZones) : "-")
+            << " | " << (r.geosMs ? std::to_string(r.geosVertices) + " (" + std::to_string(r.geosHoles) + ")" : "-")
+            << " | " << cell(r.areaRatio, "%.3f") << " | " << peak << " | "
+            << (r.withinLimit ? cell(peakLimitMiB(r)) : "-") << " | " << fresh << " |\n";
+    }
+
+    if (!scaleResults.empty()) {
+        out << "\n| scale | res | raster (cells) | exit | time s | peak MiB |\n|---|---:|---|---:|---:|---:|\n";
+        for (const ScaleResult& s : scaleResults) {
+            const bench::ProcessResult& p = s.process;
+            out << "| " << s.c.points << " points, " << s.c.spanDegrees << " degree | " << s.c.resolution << " | "
+                << s.width << " x " << s.height << " (" << cell(static_cast<double>(s.width * s.height) / 1e6, "%.0f M")
+                << ") | " << (p.exited ? p.exitCode : -p.signal)
+                << (p.errText.find(TooLargeText) != std::string::npos ? " (raster too large)" : "") << " | "
+                << cell(p.seconds, "%.2f") << " | " << cell(static_cast<double>(p.peakKiB) / 1024.0) << " |\n";
+        }
+    }
+    return out.str();
+}
+
+void registerCase(const bench::Case& c)
+{
+    auto common = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
+    };
+    common(benchmark::RegisterBenchmark(("floor/" + c.name()).c_str(), floorBenchmark, c));
+    common(benchmark::RegisterBenchmark(("geos/" + c.name()).c_str(), geosBenchmark, c));
+    common(benchmark::RegisterBenchmark(("stages/" + c.name()).c_str(), stagesBenchmark, c));
+    common(benchmark::RegisterBenchmark(("build/" + c.name()).c_str(), buildBenchmark, c));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Our own flag first; the rest belongs to the benchmark library.
+    std::string tablePath;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--table=", 8) == 0)
+            tablePath = argv[i] + 8;
+        else
+            args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 2;
+
+    for (int points : {1000, 10000, 100000})
+        for (double span : {0.01, 0.1, 1.0})
+            for (int resolution : {bench::DefaultResolution, 10, 100})
+                registerCase({points, span, resolution});
+    benchmark::RegisterBenchmark("scale/largest", scaleBenchmark, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("scale/too-large", scaleBenchmark, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+
+    const std::string machineBefore = machineText();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const std::string text = summary(machineBefore);
+    std::fputs(("\n" + text).c_str(), stdout);
+    if (!tablePath.empty()) {
+        std::ofstream file(tablePath);
+        file << text;
+    }
+    return 0;
+}
