@@ -35,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -71,11 +72,13 @@ struct Row {
     std::int64_t width = 0, height = 0;
     bool withinLimit = false;
     std::optional<double> floorMs, geosMs, buildMs;
+    bool geosCut = false; // geosMs is the budget at which GEOS was stopped
     std::optional<double> readMs, drawMs, outerMs, innerMs;
     std::int64_t pointLines = 0;
     int innerZones = 0;
     std::int64_t geosVertices = 0;
     int geosHoles = 0;
+    std::int64_t bandCells = 0;      // cells that are not Background after a build
     std::optional<double> areaRatio; // band cells' area / GEOS buffer's area
     std::optional<bench::ProcessResult> fresh;
 };
@@ -129,27 +132,51 @@ void floorBenchmark(benchmark::State& state, bench::Case c)
 
 // ---- the GEOS reference ----
 
+// A plain buffer of a long track that crosses itself again and again can
+// take minutes. Each run gets a budget: 6 times the build's time (more than
+// the 5 the build must be ahead by), and at least GeosMinBudget. A run cut
+// there is reported as a lower bound, which still decides the target.
+constexpr double GeosMinBudget = 5.0;
+constexpr double GeosBudgetFactor = 6.0;
+
 void geosBenchmark(benchmark::State& state, bench::Case c)
 {
     Row& row = rowFor(c);
+    if (!row.withinLimit) {
+        state.SkipWithError("no build to compare with: its raster is above 2^31 cells");
+        return;
+    }
     const bench::PreparedTrack& track = bench::prepare(c);
-    bench::GeosReference geos;
-    bench::GeosResult result;
+    const double budget = std::max(GeosMinBudget, row.buildMs ? GeosBudgetFactor * *row.buildMs / 1000 : 0.0);
+    bench::BoundedGeosRun run;
     double total = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        result = geos.run(track);
-        total += millisecondsSince(start);
-        if (!result.ok) {
+        run = bench::runGeosBounded(track, budget);
+        if (!run.finished) {
+            row.geosMs = budget * 1000;
+            row.geosCut = true;
+            char text[96];
+            std::snprintf(text, sizeof text, "GEOS did not finish within its budget of %.1f s", budget);
+            state.SkipWithError(text);
+            return;
+        }
+        if (!run.result.ok) {
             state.SkipWithError("GEOS failed on this track");
             return;
         }
+        state.SetIterationTime(run.result.seconds);
+        total += run.result.seconds * 1000;
     }
     row.geosMs = total / static_cast<double>(state.iterations());
-    row.geosVertices = result.vertices;
-    row.geosHoles = result.holes;
-    state.counters["vertices"] = static_cast<double>(result.vertices);
-    state.counters["holes"] = result.holes;
+    row.geosCut = false;
+    row.geosVertices = run.result.vertices;
+    row.geosHoles = run.result.holes;
+    state.counters["vertices"] = static_cast<double>(run.result.vertices);
+    state.counters["holes"] = run.result.holes;
+    if (row.buildMs)
+        state.counters["x_geos"] = *row.geosMs / *row.buildMs;
+    if (row.bandCells > 0 && run.result.bufferArea > 0)
+        row.areaRatio = static_cast<double>(row.bandCells) * c.resolution * c.resolution / run.result.bufferArea;
 }
 
 // ---- the build, step by step ----
@@ -226,13 +253,7 @@ void stagesBenchmark(benchmark::State& state, bench::Case c)
     state.counters["inner_ms"] = inner / n;
     state.counters["cells"] = static_cast<double>(row.width * row.height);
     state.counters["point_lines"] = static_cast<double>(row.pointLines);
-
-    if (!row.areaRatio) {
-        bench::GeosReference geos;
-        const bench::GeosResult g = geos.run(track, true);
-        if (g.ok && g.bufferArea > 0)
-            row.areaRatio = static_cast<double>(bandCells) * c.resolution * c.resolution / g.bufferArea;
-    }
+    row.bandCells = bandCells;
 }
 
 // ---- the whole build ----
@@ -287,8 +308,6 @@ void buildBenchmark(benchmark::State& state, bench::Case c)
     }
     row.buildMs = total / static_cast<double>(state.iterations());
     state.counters["point_lines"] = static_cast<double>(lines);
-    if (row.geosMs)
-        state.counters["x_geos"] = *row.geosMs / *row.buildMs;
     if (row.floorMs)
         state.counters["x_floor"] = *row.buildMs / *row.floorMs;
     reportFresh(state, row);
@@ -394,12 +413,14 @@ std::string summary(const std::string& machineBefore)
         std::optional<double> geosRatio, floorRatio;
         if (r.buildMs && r.geosMs)
             geosRatio = *r.geosMs / *r.buildMs;
+        const char* atLeast = r.geosCut ? "> " : "";
         if (r.buildMs && r.floorMs)
             floorRatio = *r.buildMs / *r.floorMs;
         out << "| " << r.c.points << " | " << r.c.spanDegrees << " | " << r.c.resolution << " | " << raster << " | "
             << cell(r.readMs) << " | " << cell(r.drawMs) << " | " << cell(r.outerMs) << " | " << cell(r.innerMs)
-            << " | " << cell(r.buildMs) << " | " << cell(r.geosMs) << " | " << cell(r.floorMs) << " | "
-            << (geosRatio ? cell(geosRatio, "%.1f x") : std::string(r.withinLimit ? "-" : "too large")) << " | "
+            << " | " << cell(r.buildMs) << " | " << atLeast << cell(r.geosMs) << " | " << cell(r.floorMs) << " | "
+            << (geosRatio ? atLeast + cell(geosRatio, "%.1f x") : std::string(r.withinLimit ? "-" : "too large"))
+            << " | "
             << (floorRatio ? cell(floorRatio, "%.2f x") : std::string(r.withinLimit ? "-" : "too large")) << " |\n";
     }
 
@@ -419,7 +440,9 @@ std::string summary(const std::string& machineBefore)
         }
         out << "| " << r.c.points << " | " << r.c.spanDegrees << " | " << r.c.resolution << " | "
             << (r.readMs ? std::to_string(r.pointLines) : "-") << " | " << (r.readMs ? std::to_string(r.innerZones) : "-")
-            << " | " << (r.geosMs ? std::to_string(r.geosVertices) + " (" + std::to_string(r.geosHoles) + ")" : "-")
+            << " | "
+            << (r.geosMs && !r.geosCut ? std::to_string(r.geosVertices) + " (" + std::to_string(r.geosHoles) + ")"
+                                       : "-")
             << " | " << cell(r.areaRatio, "%.3f") << " | " << peak << " | "
             << (r.withinLimit ? cell(peakLimitMiB(r)) : "-") << " | " << fresh << " |\n";
     }
@@ -444,9 +467,12 @@ void registerCase(const bench::Case& c)
         b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
     };
     common(benchmark::RegisterBenchmark(("floor/" + c.name()).c_str(), floorBenchmark, c));
-    common(benchmark::RegisterBenchmark(("geos/" + c.name()).c_str(), geosBenchmark, c));
     common(benchmark::RegisterBenchmark(("stages/" + c.name()).c_str(), stagesBenchmark, c));
     common(benchmark::RegisterBenchmark(("build/" + c.name()).c_str(), buildBenchmark, c));
+    benchmark::RegisterBenchmark(("geos/" + c.name()).c_str(), geosBenchmark, c)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(0.3);
 }
 
 } // namespace

@@ -3,8 +3,12 @@
 #define GEOS_USE_ONLY_R_API
 #include <geos_c.h>
 
-#include <cstdarg>
-#include <cstdio>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bench {
 namespace {
@@ -37,8 +41,9 @@ GeosReference::GeosReference() : context_(GEOS_init_r())
 
 GeosReference::~GeosReference() { GEOS_finish_r(handle(context_)); }
 
-GeosResult GeosReference::run(const PreparedTrack& track, bool measureArea)
+GeosResult GeosReference::run(const PreparedTrack& track)
 {
+    const auto start = std::chrono::steady_clock::now();
     GEOSContextHandle_t h = handle(context_);
     GeosResult result;
     const auto first = static_cast<std::size_t>(track.firstIndex);
@@ -65,8 +70,8 @@ GeosResult GeosReference::run(const PreparedTrack& track, bool measureArea)
         result.ok = true;
         result.vertices = GEOSGetNumCoordinates_r(h, simplified);
         result.holes = countHoles(h, simplified);
-        if (measureArea)
-            GEOSArea_r(h, buffer, &result.bufferArea);
+        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        GEOSArea_r(h, buffer, &result.bufferArea);
     }
     if (simplified)
         GEOSGeom_destroy_r(h, simplified);
@@ -74,6 +79,41 @@ GeosResult GeosReference::run(const PreparedTrack& track, bool measureArea)
         GEOSGeom_destroy_r(h, buffer);
     GEOSGeom_destroy_r(h, line);
     return result;
+}
+
+BoundedGeosRun runGeosBounded(const PreparedTrack& track, double budgetSeconds)
+{
+    BoundedGeosRun bounded;
+    int channel[2];
+    if (pipe(channel) != 0)
+        return bounded;
+    const pid_t child = fork();
+    if (child < 0) {
+        close(channel[0]);
+        close(channel[1]);
+        return bounded;
+    }
+    if (child == 0) {
+        close(channel[0]);
+        BoundedGeosRun run;
+        GeosReference geos;
+        run.result = geos.run(track);
+        run.finished = true;
+        const ssize_t written = write(channel[1], &run, sizeof run);
+        _exit(written == static_cast<ssize_t>(sizeof run) ? 0 : 1);
+    }
+    close(channel[1]);
+    pollfd wait{channel[0], POLLIN, 0};
+    const int ready = poll(&wait, 1, static_cast<int>(budgetSeconds * 1000));
+    if (ready > 0 && read(channel[0], &bounded, sizeof bounded) != static_cast<ssize_t>(sizeof bounded))
+        bounded = BoundedGeosRun{};
+    if (ready <= 0)
+        kill(child, SIGKILL);
+    close(channel[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return bounded;
 }
 
 } // namespace bench

@@ -21,9 +21,10 @@ namespace bench {
 
 struct GeosResult {
     bool ok = false;
+    double seconds = 0;        // line, buffer and simplification; not the area
     std::int64_t vertices = 0; // of the simplified polygon, holes included
     int holes = 0;
-    double bufferArea = 0;     // of the buffer before simplification, in the plane above
+    double bufferArea = 0;     // of the buffer before simplification, in the plane above; untimed
 };
 
 class GeosReference {
@@ -33,12 +34,20 @@ public:
     GeosReference(const GeosReference&) = delete;
     GeosReference& operator=(const GeosReference&) = delete;
 
-    // One run: line, buffer, simplify. The area is measured only when asked,
-    // outside what a benchmark times.
-    GeosResult run(const PreparedTrack& track, bool measureArea = false);
+    // One run: line, buffer, simplify, timed; then the buffer's area.
+    GeosResult run(const PreparedTrack& track);
 
 private:
     void* context_;
 };
+
+// One run in a child process, stopped when it takes longer than the budget:
+// a plain buffer of a long track that crosses itself again and again can
+// take minutes.
+struct BoundedGeosRun {
+    bool finished = false; // false: stopped at the budget (or the child failed)
+    GeosResult result;
+};
+BoundedGeosRun runGeosBounded(const PreparedTrack& track, double budgetSeconds);
 
 } // namespace bench
