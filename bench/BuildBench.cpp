@@ -236,8 +236,10 @@ void stagesBenchmark(benchmark::State& state, bench::Case c)
             bandCells = 0;
             for (std::int32_t x = 0; x < raster.width(); ++x) {
                 const std::uint8_t* column = raster.column(x);
-                for (std::int32_t y = 0; y < raster.height(); ++y)
-                    bandCells += column[y] != Raster::Background;
+                raster.forWrittenRows(x, [&](std::int32_t first, std::int32_t last) {
+                    for (std::int32_t y = first; y <= last; ++y)
+                        bandCells += column[y] != Raster::Background;
+                });
             }
             state.ResumeTiming();
         }

@@ -19,7 +19,6 @@
 #include "platform/Beep.h"
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -39,11 +38,10 @@ void Potok::traceOuterZone(Raster& raster)
     curX = raster.width();
     curY = raster.height();
     for (std::int32_t x = 0; x < raster.width(); ++x) {
-        const std::uint8_t* column = raster.column(x);
-        const void* band = std::memchr(column, Raster::Band, static_cast<std::size_t>(raster.height()));
-        if (band) {
+        const std::int32_t y = raster.findInColumn(x, 0, raster.height() - 1, Raster::Band);
+        if (y >= 0) {
             curX = x;
-            curY = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(band) - column);
+            curY = y;
             stepCount = 1;
             break;
         }

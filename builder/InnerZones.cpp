@@ -100,12 +100,11 @@ void Potok::traceInnerZones(Raster& raster)
         while (curY < height) {
             // Row scan: the next Visited cell with Band directly below opens a
             // descent. The last row cannot: below it lies the outside.
-            const void* hit = curY < height - 1 ? std::memchr(column + curY, Raster::Visited,
-                                                              static_cast<std::size_t>(height - 1 - curY))
-                                                : nullptr;
-            if (!hit)
+            // Parts of the column the band never reached are skipped unread.
+            const std::int32_t hit = raster.findInColumn(curX, curY, height - 2, Raster::Visited);
+            if (hit < 0)
                 break;
-            curY = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(hit) - column);
+            curY = hit;
             if (column[curY + 1] != Raster::Band) {
                 ++curY;
                 continue;

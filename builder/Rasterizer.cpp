@@ -80,9 +80,11 @@ public:
                 continue;
             top = std::max<std::int64_t>(top, 0);
             bottom = std::min<std::int64_t>(bottom, raster_.height() - 1);
-            if (top <= bottom)
-                std::memset(raster_.column(static_cast<std::int32_t>(x)) + top, Raster::Band,
-                            static_cast<std::size_t>(bottom - top + 1));
+            if (top <= bottom) {
+                const auto column = static_cast<std::int32_t>(x);
+                std::memset(raster_.column(column) + top, Raster::Band, static_cast<std::size_t>(bottom - top + 1));
+                raster_.markWritten(column, static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom));
+            }
         }
     }
 
@@ -211,26 +213,26 @@ private:
 // cells whose count rose after the scan had passed them. Each cell changes at
 // most once. The band grows by a fraction of a per mille and its edge moves
 // by at most one cell; no hole wider than one cell is touched.
+//
+// Three of four neighbours include N or S, so a cell that fills lies right
+// above or below a run of Band in its own column: the scan finds the runs in
+// the rows the pen wrote and looks only at the cell above and the cell below
+// each, never at the rest of the raster.
 void closeOneCellGaps(Raster& raster)
 {
-    const std::int32_t w = raster.width(), h = raster.height();
     auto isBand = [&](std::int32_t x, std::int32_t y) { return raster.read(x, y) == Raster::Band; };
     auto fills = [&](std::int32_t x, std::int32_t y) {
         return raster.read(x, y) == Raster::Background &&
                isBand(x, y - 1) + isBand(x, y + 1) + isBand(x - 1, y) + isBand(x + 1, y) >= 3;
     };
     std::vector<CellPos> pending;
-    auto fill = [&](std::int32_t x, std::int32_t y) {
-        raster.at(x, y) = Raster::Band;
-        pending.push_back({x, y - 1});
-        pending.push_back({x - 1, y});
-        pending.push_back({x + 1, y});
-        pending.push_back({x, y + 1});
+    auto closeFrom = [&](std::int32_t x, std::int32_t y) {
+        pending.push_back({x, y});
         while (!pending.empty()) {
             const CellPos c = pending.back();
             pending.pop_back();
             if (fills(c.x, c.y)) {
-                raster.at(c.x, c.y) = Raster::Band;
+                raster.write(c.x, c.y, Raster::Band);
                 pending.push_back({c.x, c.y - 1});
                 pending.push_back({c.x - 1, c.y});
                 pending.push_back({c.x + 1, c.y});
@@ -238,21 +240,21 @@ void closeOneCellGaps(Raster& raster)
             }
         }
     };
-    for (std::int32_t x = 0; x < w; ++x) {
-        const std::uint8_t* left = x > 0 ? raster.column(x - 1) : nullptr;
-        const std::uint8_t* here = raster.column(x);
-        const std::uint8_t* right = x + 1 < w ? raster.column(x + 1) : nullptr;
-        for (std::int32_t y = 0; y < h; ++y) {
-            if (here[y] != Raster::Background)
-                continue;
-            // Three of four needs N or S; most Background cells fail here.
-            const int vertical = (y > 0 && here[y - 1] == Raster::Band) + (y + 1 < h && here[y + 1] == Raster::Band);
-            if (vertical == 0)
-                continue;
-            const int count = vertical + (left && left[y] == Raster::Band) + (right && right[y] == Raster::Band);
-            if (count >= 3)
-                fill(x, y);
-        }
+    for (std::int32_t x = 0; x < raster.width(); ++x) {
+        const std::uint8_t* column = raster.column(x);
+        raster.forWrittenRows(x, [&](std::int32_t first, std::int32_t last) {
+            for (std::int32_t y = first; y <= last;) {
+                const std::int32_t top = raster.findInColumn(x, y, last, Raster::Band);
+                if (top < 0)
+                    break;
+                std::int32_t bottom = top;
+                while (bottom < last && column[bottom + 1] == Raster::Band)
+                    ++bottom;
+                closeFrom(x, top - 1);
+                closeFrom(x, bottom + 1);
+                y = bottom + 1;
+            }
+        });
     }
 }
 
