@@ -53,31 +53,90 @@ std::int64_t scaledLongitude(std::int64_t d, std::int32_t earthCurvature, double
 // round cap at each end, so that consecutive lines join round. Cells exactly
 // at half the width stay Background: with even widths those rim cells stick
 // out as one-cell tips at the ends of every disc, and the walk meets the
-// east one as mask 41 (NW W SW), which has no row in the table. The test is exact: in doubled coordinates the
-// condition "distance < width / 2" is "4 * distance^2 < width^2", and for the
-// part of the band beside the segment "4 * cross^2 < width^2 * length^2", all
-// in integers.
+// east one as mask 41 (NW W SW), which has no row in the table.
+//
+// The band is convex, so in each column it is one run of rows, which is the
+// union of three runs: the disc round each end and the strip beside the
+// segment. All three follow exactly from integers, in doubled units where
+// "distance < width / 2" is "4 * distance^2 < width^2":
+//   disc:  4 * (dx^2 + dy^2) < width^2, read from a table of half-heights
+//          made once for the pen, since the ends are cell centres;
+//   strip: 0 < along < length^2 and |cross| <= M, with M the largest integer
+//          for which 4 * M^2 < width^2 * length^2, found once per line;
+//          along and cross are linear in the row, so each bound is one
+//          division rounded the right way.
+// Every cell of a line is written once, with one memset per column.
 class RoundPen {
 public:
-    RoundPen(Raster& raster, std::int64_t width) : raster_(raster), width_(width), reach_(width / 2 + 1) {}
+    RoundPen(Raster& raster, std::int64_t width) : raster_(raster), width_(width), reach_(width / 2 + 1)
+    {
+        // discHalf_[v]: the largest t with 4 * (v^2 + t^2) < width^2, or -1.
+        for (std::int64_t v = 0; v <= reach_; ++v) {
+            std::int64_t t = -1;
+            while (4 * (v * v + (t + 1) * (t + 1)) < width_ * width_)
+                ++t;
+            discHalf_.push_back(t);
+        }
+    }
 
     // Draws the line from a to b; a line of zero length is a round dot.
     void line(Cell a, Cell b)
     {
-        a_ = a;
-        b_ = b;
-        d_ = {b.x - a.x, b.y - a.y};
-        length2_ = static_cast<Wide>(d_.x) * d_.x + static_cast<Wide>(d_.y) * d_.y;
-        // Column by column, since the raster stores columns contiguously;
-        // in each column the band's cells form one run of rows (the band is
-        // convex), found analytically and settled at both ends by the exact
-        // test. Every cell of the line is written once.
+        // Track lines are short next to the raster; their products fit in
+        // 64 bits, and 128-bit division is several times slower.
+        constexpr std::int64_t Short = std::int64_t(1) << 24;
+        const std::int64_t span = std::max(std::max(a.x, b.x) - std::min(a.x, b.x), std::max(a.y, b.y) - std::min(a.y, b.y));
+        if (span < Short && width_ < 1024)
+            lineIn<std::int64_t>(a, b);
+        else
+            lineIn<Wide>(a, b);
+    }
+
+private:
+    template <class Int>
+    void lineIn(Cell a, Cell b)
+    {
+        const Int dx = b.x - a.x, dy = b.y - a.y;
+        const Int length2 = dx * dx + dy * dy;
+        const Int crossLimit = length2 == 0 ? -1 : static_cast<Int>(largestBelow(static_cast<Wide>(width_) * width_ * length2));
+
         const std::int64_t x0 = std::max<std::int64_t>(std::min(a.x, b.x) - reach_, 0);
         const std::int64_t x1 = std::min<std::int64_t>(std::max(a.x, b.x) + reach_, raster_.width() - 1);
         for (std::int64_t x = x0; x <= x1; ++x) {
-            std::int64_t top = 0, bottom = 0;
-            if (!rowsInColumn(x, top, bottom))
-                continue;
+            std::int64_t top = INT64_MAX, bottom = INT64_MIN;
+            auto take = [&](Int from, Int to) {
+                if (from > to)
+                    return;
+                top = std::min<std::int64_t>(top, static_cast<std::int64_t>(from));
+                bottom = std::max<std::int64_t>(bottom, static_cast<std::int64_t>(to));
+            };
+            disc<Int>(x, a, take);
+            disc<Int>(x, b, take);
+            if (length2 != 0) {
+                // Rows y = a.y + v with along = vx*dx + v*dy in (0, length2)
+                // and |vx*dy - v*dx| <= crossLimit.
+                const Int vx = x - a.x;
+                Int lo = -huge<Int>(), hi = huge<Int>();
+                if (dy != 0) {
+                    narrow(lo, hi, -vx * dx, dy, length2 - vx * dx); // 0 < vx*dx + v*dy < length2
+                } else if (!(vx * dx > 0 && vx * dx < length2)) {
+                    lo = 1, hi = 0;
+                }
+                if (dx != 0) {
+                    // vx*dy - crossLimit <= v*dx <= vx*dy + crossLimit
+                    const Int from = vx * dy - crossLimit, to = vx * dy + crossLimit;
+                    if (dx > 0) {
+                        lo = std::max(lo, ceilDiv(from, dx));
+                        hi = std::min(hi, floorDiv(to, dx));
+                    } else {
+                        lo = std::max(lo, ceilDiv(-to, -dx));
+                        hi = std::min(hi, floorDiv(-from, -dx));
+                    }
+                } else if (!((vx * dy < 0 ? -vx * dy : vx * dy) <= crossLimit)) {
+                    lo = 1, hi = 0;
+                }
+                take(a.y + lo, a.y + hi);
+            }
             top = std::max<std::int64_t>(top, 0);
             bottom = std::min<std::int64_t>(bottom, raster_.height() - 1);
             if (top <= bottom) {
@@ -88,120 +147,64 @@ public:
         }
     }
 
-private:
-    // Whether the centre of cell (x, y) lies strictly inside the band of the
-    // current line.
-    bool inside(std::int64_t x, std::int64_t y) const
+    // Beyond any row a bound can name: 2^62 in 64 bits, 2^100 in 128.
+    template <class Int>
+    static constexpr Int huge()
     {
-        const std::int64_t vx = x - a_.x, vy = y - a_.y;
-        const Wide along = static_cast<Wide>(vx) * d_.x + static_cast<Wide>(vy) * d_.y;
-        const Wide w2 = static_cast<Wide>(width_) * width_;
-        if (length2_ == 0 || along <= 0)
-            return 4 * (static_cast<Wide>(vx) * vx + static_cast<Wide>(vy) * vy) < w2;
-        if (along >= length2_) {
-            const std::int64_t ux = x - b_.x, uy = y - b_.y;
-            return 4 * (static_cast<Wide>(ux) * ux + static_cast<Wide>(uy) * uy) < w2;
-        }
-        Wide cross = static_cast<Wide>(vx) * d_.y - static_cast<Wide>(vy) * d_.x;
-        if (cross < 0)
-            cross = -cross;
-        // Far from the line (and beyond what squaring could hold): outside.
-        if (cross >> 62)
-            return false;
-        return 4 * cross * cross < w2 * length2_;
+        return Int(1) << (sizeof(Int) == 8 ? 62 : 100);
     }
 
-    // The run of rows [top, bottom] of column x inside the band; false when
-    // the column holds none. Floating point finds the run to within a
-    // fraction of a cell; the exact test then settles both ends.
-    bool rowsInColumn(std::int64_t x, std::int64_t& top, std::int64_t& bottom) const
+    template <class Int>
+    static Int floorDiv(Int n, Int d) // d > 0
     {
-        const double r = static_cast<double>(width_) / 2.0;
-        double lo = HUGE_VAL, hi = -HUGE_VAL;
-        auto take = [&](double from, double to) {
-            lo = std::min(lo, from);
-            hi = std::max(hi, to);
-        };
-        // The two round caps.
-        for (const Cell& e : {a_, b_}) {
-            const double dx = static_cast<double>(x - e.x);
-            const double h = r * r - dx * dx;
-            if (h > 0)
-                take(static_cast<double>(e.y) - std::sqrt(h), static_cast<double>(e.y) + std::sqrt(h));
-        }
-        // The strip beside the segment: columns strictly between the ends'
-        // projections, rows within r of the line (measured across it).
-        if (d_.x != 0) {
-            const double fx = static_cast<double>(x - a_.x);
-            const double ddx = static_cast<double>(d_.x), ddy = static_cast<double>(d_.y);
-            const double t = fx / ddx; // position along the segment, by column
-            const double len = std::sqrt(ddx * ddx + ddy * ddy);
-            const double centre = static_cast<double>(a_.y) + t * ddy;
-            const double half = r * len / std::fabs(ddx);
-            // Rows whose projection onto the segment falls inside it.
-            double pfrom = -HUGE_VAL, pto = HUGE_VAL;
-            if (d_.y != 0) {
-                // along = fx*ddx + fy*ddy in (0, len^2), fy = y - a.y
-                const double p0 = (0.0 - fx * ddx) / ddy;
-                const double p1 = (len * len - fx * ddx) / ddy;
-                pfrom = static_cast<double>(a_.y) + std::min(p0, p1);
-                pto = static_cast<double>(a_.y) + std::max(p0, p1);
-            } else if (!(t > 0.0 && t < 1.0)) {
-                pfrom = HUGE_VAL, pto = -HUGE_VAL;
-            }
-            const double from = std::max(centre - half, pfrom);
-            const double to = std::min(centre + half, pto);
-            if (from <= to)
-                take(from, to);
-        }
-        // A vertical segment's strip: the rows strictly between its ends, in
-        // the columns closer than r to it.
-        if (d_.x == 0 && d_.y != 0) {
-            const double dx = static_cast<double>(x - a_.x);
-            if (dx * dx < r * r)
-                take(static_cast<double>(std::min(a_.y, b_.y)), static_cast<double>(std::max(a_.y, b_.y)));
-        }
+        const Int q = n / d;
+        return q * d > n ? q - 1 : q;
+    }
+    template <class Int>
+    static Int ceilDiv(Int n, Int d) // d > 0
+    {
+        return -floorDiv(-n, d);
+    }
 
-        std::int64_t s, e;
-        if (lo <= hi) {
-            s = static_cast<std::int64_t>(std::ceil(lo));
-            e = static_cast<std::int64_t>(std::floor(hi));
+    // The largest m >= 0 with 4 * m^2 < k, for k > 0.
+    static Wide largestBelow(Wide k)
+    {
+        Wide m = static_cast<Wide>(std::sqrt(static_cast<long double>(k)) / 2);
+        while (m > 0 && 4 * m * m >= k)
+            --m;
+        while (4 * (m + 1) * (m + 1) < k)
+            ++m;
+        return m;
+    }
+
+    // Narrows [lo, hi] to the v with low < v * d < high (strictly), d != 0.
+    template <class Int>
+    static void narrow(Int& lo, Int& hi, Int low, Int d, Int high)
+    {
+        if (d > 0) {
+            lo = std::max(lo, floorDiv(low, d) + 1);
+            hi = std::min(hi, ceilDiv(high, d) - 1);
         } else {
-            s = 1;
-            e = 0;
+            lo = std::max(lo, floorDiv(-high, -d) + 1);
+            hi = std::min(hi, ceilDiv(-low, -d) - 1);
         }
-        if (s > e) {
-            // A sliver, or nothing: try the cells nearest the estimate.
-            if (!(lo <= hi + 1.0))
-                return false;
-            const std::int64_t m = static_cast<std::int64_t>(std::floor((lo + hi) / 2));
-            if (inside(x, m))
-                s = e = m;
-            else if (inside(x, m + 1))
-                s = e = m + 1;
-            else
-                return false;
-        }
-        while (inside(x, s - 1))
-            --s;
-        while (s <= e && !inside(x, s))
-            ++s;
-        while (inside(x, e + 1))
-            ++e;
-        while (e >= s && !inside(x, e))
-            --e;
-        if (s > e)
-            return false;
-        top = s;
-        bottom = e;
-        return true;
+    }
+
+    // The disc round the end e, in column x.
+    template <class Int, class Take>
+    void disc(std::int64_t x, Cell e, Take& take) const
+    {
+        const std::int64_t v = x > e.x ? x - e.x : e.x - x;
+        if (v > reach_ || discHalf_[static_cast<std::size_t>(v)] < 0)
+            return;
+        const std::int64_t t = discHalf_[static_cast<std::size_t>(v)];
+        take(static_cast<Int>(e.y - t), static_cast<Int>(e.y + t));
     }
 
     Raster& raster_;
     std::int64_t width_;
     std::int64_t reach_; // columns beyond the ends that may hold band
-    Cell a_, b_, d_;
-    Wide length2_ = 0;
+    std::vector<std::int64_t> discHalf_;
 };
 
 // Closes the one-cell gaps the pen leaves where two stretches of the route
