@@ -76,15 +76,6 @@ bool Raster::fitsInMemory(std::int64_t cells)
     return !available || static_cast<std::uint64_t>(cells + SpareBytes) <= *available;
 }
 
-void Raster::markWritten(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow)
-{
-    if (firstRow > lastRow)
-        return;
-    const std::size_t last = index(x, lastRow) / BlockBytes;
-    for (std::size_t block = index(x, firstRow) / BlockBytes; block <= last; ++block)
-        markBlock(block);
-}
-
 std::int32_t Raster::findInColumn(std::int32_t x, std::int32_t fromRow, std::int32_t toRow, int value) const
 {
     fromRow = std::max(fromRow, 0);

@@ -115,7 +115,14 @@ public:
     static constexpr std::size_t BlockBytes = 4096;
 
     // Marks rows firstRow..lastRow of column x as written.
-    void markWritten(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow);
+    void markWritten(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow)
+    {
+        if (firstRow > lastRow)
+            return;
+        const std::size_t last = index(x, lastRow) / BlockBytes;
+        for (std::size_t block = index(x, firstRow) / BlockBytes; block <= last; ++block)
+            markBlock(block);
+    }
 
     // The first row in fromRow..toRow of column x whose cell holds `value`
     // (anything but Background), or -1. Blocks never written are skipped
