@@ -4,6 +4,7 @@
 #include "builder/Potok.h"
 
 #include <bit>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -12,13 +13,15 @@ namespace plt {
 
 bool readPiece(std::FILE* file, Piece& piece)
 {
-    piece.text.clear();
     piece.hasLineEnd = false;
     bool readAny = false;
     // At 198 characters the line end still fits (it counts as one); at 199
     // the piece is full and the line end, if next, starts the next piece.
-    while (piece.text.size() < MaxPiece) {
-        int c = std::getc(file);
+    // The stream belongs to one thread, the build's: no lock per character.
+    char text[MaxPiece];
+    std::size_t length = 0;
+    while (length < MaxPiece) {
+        int c = getc_unlocked(file);
         if (c == EOF)
             break;
         readAny = true;
@@ -27,7 +30,7 @@ bool readPiece(std::FILE* file, Piece& piece)
             break;
         }
         if (c == '\r') {
-            const int next = std::getc(file);
+            const int next = getc_unlocked(file);
             if (next == '\n') {
                 piece.hasLineEnd = true;
                 break;
@@ -35,8 +38,9 @@ bool readPiece(std::FILE* file, Piece& piece)
             if (next != EOF)
                 std::ungetc(next, file);
         }
-        piece.text.push_back(static_cast<char>(c));
+        text[length++] = static_cast<char>(c);
     }
+    piece.text.assign(text, length);
     return readAny;
 }
 
@@ -83,16 +87,79 @@ std::string formatPointLine(std::int32_t latMicro, std::int32_t lonMicro, std::i
     return line;
 }
 
+namespace {
+
+// The usual point line, "  55.123456,  37.123456,0, ...", read without the
+// C library's scanner, which costs a microsecond a line. Only a shape on
+// which the scanner and this code cannot differ is taken: blanks or tabs,
+// a plain decimal (optional minus, digits, optional point and digits)
+// ended by a blank, a tab or a comma, and a code of at most nine digits.
+// from_chars rounds as strtod does, so the doubles are the scanner's. Any
+// other line goes to the scanner.
+bool parseUsualPointLine(const char* p, const char* end, double& latitude, double& longitude, int& code)
+{
+    auto blanks = [&] {
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+    };
+    auto decimal = [&](double& value) {
+        const char* start = p;
+        if (p < end && *p == '-')
+            ++p;
+        const char* digits = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        if (p == digits)
+            return false;
+        if (p < end && *p == '.') {
+            const char* fraction = ++p;
+            while (p < end && *p >= '0' && *p <= '9')
+                ++p;
+            if (p == fraction)
+                return false;
+        }
+        if (p < end && *p != ' ' && *p != '\t' && *p != ',')
+            return false;
+        return std::from_chars(start, p, value).ec == std::errc();
+    };
+    auto comma = [&] {
+        blanks();
+        if (p == end || *p != ',')
+            return false;
+        ++p;
+        blanks();
+        return true;
+    };
+    double lat = 0, lon = 0;
+    blanks();
+    if (!decimal(lat) || !comma() || !decimal(lon) || !comma())
+        return false;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
+    const char* digits = p;
+    int value = 0;
+    while (p < end && *p >= '0' && *p <= '9' && p - digits < 9)
+        value = value * 10 + (*p++ - '0');
+    if (p == digits || (p < end && *p >= '0' && *p <= '9'))
+        return false;
+    latitude = lat;
+    longitude = lon;
+    code = negative ? -value : value;
+    return true;
+}
+
+} // namespace
+
 void parsePointLine(const std::string& line, double& latitude, double& longitude, int& code)
 {
-    // The fields after the code (altitude, date, time) are scanned as the
-    // format defines them but nothing uses them.
-    float altitude = 0;
-    int dateWhole = 0, dateFraction = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-    char month[3] = {};
-    std::sscanf(line.c_str(), "  %lf ,  %lf ,%d, %f,%d.%d, %d-%c%c%c-%d,%d:%d:%d", &latitude, &longitude, &code,
-                &altitude, &dateWhole, &dateFraction, &day, &month[0], &month[1], &month[2], &year, &hour, &minute,
-                &second);
+    if (parseUsualPointLine(line.data(), line.data() + line.size(), latitude, longitude, code))
+        return;
+    // The scanner stops at the first field that does not match and keeps
+    // the fields before it. Only latitude, longitude and code are ever
+    // used; the track format's fields after them (altitude, date, time)
+    // cannot change those three, so they are not scanned.
+    std::sscanf(line.c_str(), "  %lf ,  %lf ,%d", &latitude, &longitude, &code);
 }
 
 } // namespace plt

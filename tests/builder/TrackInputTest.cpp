@@ -212,3 +212,50 @@ TEST(PltFormat, CoordinateText)
         EXPECT_EQ(plt::formatCoordinate(c.micro), c.text);
     EXPECT_EQ(plt::formatPointLine(55123456, -123, 1, 1), "  55.123456,  -0.000123,1, 1\r\n");
 }
+
+TEST(PltFormat, PointLineReadsAsTheTrackFormatScanReadsIt)
+{
+    // The track format's own scan, every field, as the reference: the usual
+    // lines take a quicker road in the reader, every other line the scanner.
+    auto scan = [](const std::string& line, double& lat, double& lon, int& code) {
+        float altitude = 0;
+        int dateWhole = 0, dateFraction = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+        char month[3] = {};
+        std::sscanf(line.c_str(), "  %lf ,  %lf ,%d, %f,%d.%d, %d-%c%c%c-%d,%d:%d:%d", &lat, &lon, &code, &altitude,
+                    &dateWhole, &dateFraction, &day, &month[0], &month[1], &month[2], &year, &hour, &minute,
+                    &second);
+    };
+    const char* lines[] = {
+        "  55.755831,  37.617673,0, 0.0,45000.0, 01-Jan-23,00:00:00",
+        "-33.9,151.2,1",
+        "55.5 , 37.5 ,  7",
+        "\t55.1,\t37.2,\t0",
+        "-0.0,-0.000001,0",
+        "55.1,37.5,-3",
+        "55.1,37.5,+4",
+        "55.1,37.5,0.5",
+        "55.1,37.5,999999999",
+        "55.1,37.5,1234567890",
+        "55.1,37.5,-",
+        "55.1,37.5",
+        "55.1,x",
+        "55.,37.5,0",
+        ".5,37.5,0",
+        "+55.1,37.5,0",
+        "55.1e1,37.5,0",
+        "0x1p4,37.5,0",
+        "55.1\r,37.5,0",
+        "12345678901234567890123.5,0.1234567890123456789,0",
+        "",
+        "garbage",
+    };
+    for (const std::string line : lines) {
+        double lat = 1, lon = 2, expectedLat = 1, expectedLon = 2;
+        int code = 3, expectedCode = 3;
+        plt::parsePointLine(line, lat, lon, code);
+        scan(line, expectedLat, expectedLon, expectedCode);
+        EXPECT_EQ(std::memcmp(&lat, &expectedLat, sizeof lat), 0) << line << ": " << lat << " " << expectedLat;
+        EXPECT_EQ(std::memcmp(&lon, &expectedLon, sizeof lon), 0) << line << ": " << lon << " " << expectedLon;
+        EXPECT_EQ(code, expectedCode) << line;
+    }
+}
