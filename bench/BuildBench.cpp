@@ -235,7 +235,7 @@ void stagesBenchmark(benchmark::State& state, bench::Case c)
             state.PauseTiming();
             bandCells = 0;
             for (std::int32_t x = 0; x < raster.width(); ++x) {
-                const std::uint8_t* column = raster.column(x);
+                const Raster::Column column = raster.column(x);
                 raster.forWrittenRows(x, [&](std::int32_t first, std::int32_t last) {
                     for (std::int32_t y = first; y <= last; ++y)
                         bandCells += column[y] != Raster::Background;

@@ -94,8 +94,8 @@ void Potok::traceInnerZones(Raster& raster)
     // column of the westernmost track point; columns further west are not
     // searched.
     for (curX = bandWidth / 2 > 0 ? bandWidth / 2 : 0; curX < width; ++curX) {
-        // The raster is column-major: a column is one run of bytes.
-        const std::uint8_t* column = raster.column(curX);
+        // The raster is read column by column, top down.
+        const Raster::Column column = raster.column(curX);
         curY = 0;
         while (curY < height) {
             // Row scan: the next Visited cell with Band directly below opens a

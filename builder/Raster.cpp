@@ -12,7 +12,7 @@ Raster::~Raster() { release(); }
 
 Raster::Raster(Raster&& other) noexcept
     : width_(std::exchange(other.width_, 0)), height_(std::exchange(other.height_, 0)),
-      cells_(std::exchange(other.cells_, nullptr)), mappedBytes_(std::exchange(other.mappedBytes_, 0)),
+      tilesDown_(std::exchange(other.tilesDown_, 0)), cells_(std::exchange(other.cells_, nullptr)), mappedBytes_(std::exchange(other.mappedBytes_, 0)),
       written_(std::move(other.written_))
 {
 }
@@ -23,6 +23,7 @@ Raster& Raster::operator=(Raster&& other) noexcept
         release();
         width_ = std::exchange(other.width_, 0);
         height_ = std::exchange(other.height_, 0);
+        tilesDown_ = std::exchange(other.tilesDown_, 0);
         cells_ = std::exchange(other.cells_, nullptr);
         mappedBytes_ = std::exchange(other.mappedBytes_, 0);
         written_ = std::move(other.written_);
@@ -36,9 +37,15 @@ void Raster::release()
         munmap(cells_, mappedBytes_);
     cells_ = nullptr;
     mappedBytes_ = 0;
-    width_ = height_ = 0;
+    width_ = height_ = tilesDown_ = 0;
     written_.clear();
     written_.shrink_to_fit();
+}
+
+std::int64_t Raster::bytesFor(std::int64_t width, std::int64_t height)
+{
+    const std::int64_t across = (width + TileMask) >> TileShift, down = (height + TileMask) >> TileShift;
+    return across * down * static_cast<std::int64_t>(TileBytes);
 }
 
 bool Raster::setSize(std::int64_t width, std::int64_t height)
@@ -46,34 +53,50 @@ bool Raster::setSize(std::int64_t width, std::int64_t height)
     release();
     if (width <= 0 || height <= 0 || width > MaxCells || height > MaxCells || width * height > MaxCells)
         return false;
-    if (!fitsInMemory(width * height))
+    const std::int64_t bytes = bytesFor(width, height);
+    if (!fitsInMemory(bytes))
         return false;
-    // Straight from the operating system: page-aligned, so that a block is a
+    // Straight from the operating system: page-aligned, so that a tile is a
     // page, and zero, which is Background. Nothing is filled.
-    const auto bytes = static_cast<std::size_t>(width * height);
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                        -1, 0);
     if (mapped == MAP_FAILED)
         return false;
+    const auto tiles = static_cast<std::size_t>(bytes) / TileBytes;
     try {
-        written_.assign((bytes + BlockBytes * 64 - 1) / (BlockBytes * 64), 0);
+        written_.assign((tiles + 63) / 64, 0);
     } catch (const std::bad_alloc&) {
-        munmap(mapped, bytes);
+        munmap(mapped, static_cast<std::size_t>(bytes));
         return false;
     }
     cells_ = static_cast<std::uint8_t*>(mapped);
-    mappedBytes_ = bytes;
+    mappedBytes_ = static_cast<std::size_t>(bytes);
     width_ = static_cast<std::int32_t>(width);
     height_ = static_cast<std::int32_t>(height);
+    tilesDown_ = static_cast<std::int32_t>((height + TileMask) >> TileShift);
     return true;
 }
 
-bool Raster::fitsInMemory(std::int64_t cells)
+bool Raster::fitsInMemory(std::int64_t bytes)
 {
-    if (cells < CheckFrom)
+    if (bytes < CheckFrom)
         return true;
-    // One byte per cell. Unknown means the allocator decides, as before.
+    // Unknown means the allocator decides, as before.
     const auto available = platform::availableMemory();
-    return !available || static_cast<std::uint64_t>(cells + SpareBytes) <= *available;
+    return !available || static_cast<std::uint64_t>(bytes + SpareBytes) <= *available;
+}
+
+void Raster::fillColumn(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow, int value)
+{
+    // One run of rows per tile the column crosses.
+    for (std::int32_t y = firstRow; y <= lastRow;) {
+        const std::int32_t runEnd = std::min(lastRow, y | TileMask);
+        const std::size_t i = index(x, y);
+        std::memset(cells_ + i, value, static_cast<std::size_t>(runEnd - y + 1));
+        if (value != Background)
+            markTile(i / TileBytes);
+        y = runEnd + 1;
+    }
 }
 
 std::int32_t Raster::findInColumn(std::int32_t x, std::int32_t fromRow, std::int32_t toRow, int value) const
@@ -82,17 +105,15 @@ std::int32_t Raster::findInColumn(std::int32_t x, std::int32_t fromRow, std::int
     toRow = std::min(toRow, height_ - 1);
     if (x < 0 || x >= width_ || fromRow > toRow)
         return -1;
-    const std::uint8_t* column = this->column(x);
-    const std::size_t end = index(x, toRow) + 1;
-    for (std::size_t at = index(x, fromRow); at < end;) {
-        const std::size_t block = at / BlockBytes;
-        const std::size_t blockEnd = std::min(end, (block + 1) * BlockBytes);
-        if (blockWritten(block)) {
-            const void* hit = std::memchr(cells_ + at, value, blockEnd - at);
-            if (hit)
-                return static_cast<std::int32_t>(static_cast<const std::uint8_t*>(hit) - column);
-        }
-        at = blockEnd;
+    const std::size_t top = index(x, 0) / TileBytes;
+    const std::size_t end = top + static_cast<std::size_t>(toRow >> TileShift) + 1;
+    for (std::size_t tile = nextWrittenTile(top + static_cast<std::size_t>(fromRow >> TileShift), end); tile < end;
+         tile = nextWrittenTile(tile + 1, end)) {
+        const auto tileTop = static_cast<std::int32_t>(tile - top) << TileShift;
+        const std::int32_t first = std::max(fromRow, tileTop), last = std::min(toRow, tileTop | TileMask);
+        const std::uint8_t* run = cells_ + index(x, first);
+        if (const void* hit = std::memchr(run, value, static_cast<std::size_t>(last - first + 1)))
+            return first + static_cast<std::int32_t>(static_cast<const std::uint8_t*>(hit) - run);
     }
     return -1;
 }

@@ -2,26 +2,31 @@
 // The bitmap a build draws its track into and traces.
 //
 // One byte per cell. A cell is addressed by column x (0 at the western edge)
-// and row y (0 at the northern edge, rows growing southward). Storage is
-// column-major -- cell (x, y) at x * height + y -- because both the start
-// search and the hole search walk the raster column by column, top down.
+// and row y (0 at the northern edge, rows growing southward).
 //
 // A read outside the raster yields Outside, which is none of the three cell
 // states; every test for Band or Visited therefore treats the outside like
 // Background, and tracers need no border special case. read() is the checked
 // read; at() is the unchecked one for loops that stay inside.
 //
-// Only what the band touches costs anything. The cells hold ink, not colour
-// -- Background (white) is 0 -- and come from the operating system as zero
-// pages, so a new raster is all Background without being filled, and a page
-// is given memory only when it is first touched. Alongside, the raster keeps
-// one bit per block of BlockBytes cells (a page) that says whether anything
-// but Background was ever written there. read() and the column searches
-// skip blocks never written without touching them: a band that crosses a
-// large raster thinly costs time and memory in proportion to the band, not
-// to the raster's bounding box. Whoever writes ink through at() or column()
-// marks it with markWritten(); write() marks by itself.
+// Only what the band touches costs anything:
+// - The cells hold ink, not colour: Background (white) is 0. They come from
+//   the operating system as zero pages, so a new raster is all Background
+//   without being filled, and a page is given memory only when first touched.
+// - Storage is in tiles of 64 x 64 cells, one page each, so that a band
+//   crossing the raster in any direction touches pages in proportion to its
+//   area. (Whole columns in a row would give every column the band crosses
+//   a page of its own for a few cells of band.) Tiles follow each other
+//   column-major, top down and then westward to eastward, and inside a tile
+//   cells are column-major too: a column is read top down in runs of 64.
+// - One bit per tile says whether anything but Background was ever written
+//   there. read() and the column searches skip tiles never written without
+//   touching them. Whoever writes ink through at() marks it with
+//   markWritten(); write() and fillColumn() mark by themselves.
+// The searches go column by column, top down: the outer walk's start search
+// and the hole search (findInColumn, forWrittenRows, column()).
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -48,16 +53,18 @@ public:
 
     static constexpr std::int64_t MaxCells = std::int64_t(1) << 31;
 
-    // Whether a raster of this many cells fits in the memory still free,
-    // with room to spare for the rest of a build. The allocator cannot tell:
-    // it hands out any size at once and gives pages memory only as they are
-    // touched, so a band that covers more than the machine holds would swap
-    // or get the process killed half-way. The whole raster must fit, since
-    // a band may cover all of it. Rasters below CheckFrom cells are taken
-    // without looking.
-    static bool fitsInMemory(std::int64_t cells);
+    // Whether a raster of this many bytes (whole tiles) fits in the memory
+    // still free, with room to spare for the rest of a build. The allocator
+    // cannot tell: it hands out any size at once and gives pages memory only
+    // as they are touched, so a band that covers more than the machine holds
+    // would swap or get the process killed half-way. The whole raster must
+    // fit, since a band may cover all of it. Rasters below CheckFrom bytes
+    // are taken without looking.
+    static bool fitsInMemory(std::int64_t bytes);
     static constexpr std::int64_t CheckFrom = std::int64_t(16) << 20;
     static constexpr std::int64_t SpareBytes = std::int64_t(32) << 20;
+    // The bytes a raster of this size takes: its tiles.
+    static std::int64_t bytesFor(std::int64_t width, std::int64_t height);
 
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }
@@ -66,13 +73,13 @@ public:
         return x >= 0 && y >= 0 && x < width_ && y < height_;
     }
 
-    // A cell in a block never written reads Background without being touched.
+    // A cell in a tile never written reads Background without being touched.
     int read(std::int32_t x, std::int32_t y) const
     {
         if (!contains(x, y))
             return Outside;
         const std::size_t i = index(x, y);
-        return blockWritten(i / BlockBytes) ? cells_[i] : Background;
+        return tileWritten(i / TileBytes) ? cells_[i] : Background;
     }
     // A write outside the raster changes nothing.
     void write(std::int32_t x, std::int32_t y, int value)
@@ -82,7 +89,7 @@ public:
         const std::size_t i = index(x, y);
         cells_[i] = static_cast<std::uint8_t>(value);
         if (value != Background)
-            markBlock(i / BlockBytes);
+            markTile(i / TileBytes);
     }
     // Band and Visited both count as "set" in a neighbour mask.
     bool isSet(std::int32_t x, std::int32_t y) const
@@ -96,6 +103,20 @@ public:
     // row above). Neighbours outside the raster leave their bit clear.
     std::uint32_t neighbourMask(std::int32_t x, std::int32_t y) const
     {
+        // Off a tile's rim all eight neighbours lie in the cell's own tile,
+        // one column (TileSide bytes) or one row (a byte) away. Cells of the
+        // tiles' part beyond the raster's last row or column are never
+        // written and stay Background, as a read outside would count.
+        const std::int32_t inX = x & TileMask, inY = y & TileMask;
+        if (inX != 0 && inX != TileMask && inY != 0 && inY != TileMask && contains(x, y)) {
+            const std::size_t i = index(x, y);
+            if (!tileWritten(i / TileBytes))
+                return 0;
+            const std::uint8_t* c = cells_ + i;
+            auto set = [](std::uint8_t v) { return v == Band || v == Visited ? 1u : 0u; };
+            return set(c[-TileSide - 1]) | set(c[-1]) << 1 | set(c[TileSide - 1]) << 2 | set(c[-TileSide]) << 3 |
+                   set(c[TileSide]) << 4 | set(c[-TileSide + 1]) << 5 | set(c[1]) << 6 | set(c[TileSide + 1]) << 7;
+        }
         return (isSet(x - 1, y - 1) ? 1u : 0u) | (isSet(x, y - 1) ? 2u : 0u) | (isSet(x + 1, y - 1) ? 4u : 0u) |
                (isSet(x - 1, y) ? 8u : 0u) | (isSet(x + 1, y) ? 16u : 0u) | (isSet(x - 1, y + 1) ? 32u : 0u) |
                (isSet(x, y + 1) ? 64u : 0u) | (isSet(x + 1, y + 1) ? 128u : 0u);
@@ -104,66 +125,89 @@ public:
     // Unchecked access. Ink written here must be marked with markWritten().
     std::uint8_t& at(std::int32_t x, std::int32_t y) { return cells_[index(x, y)]; }
     std::uint8_t at(std::int32_t x, std::int32_t y) const { return cells_[index(x, y)]; }
-    // The cells of column x, rows 0..height-1. Ink written here must be
-    // marked with markWritten().
-    std::uint8_t* column(std::int32_t x) { return cells_ + index(x, 0); }
-    const std::uint8_t* column(std::int32_t x) const { return cells_ + index(x, 0); }
 
-    std::size_t byteSize() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
+    // Column x for reading, row by row: column(x)[y] is at(x, y).
+    class Column {
+    public:
+        std::uint8_t operator[](std::int32_t y) const
+        {
+            return base_[(static_cast<std::size_t>(y) >> TileShift << TileBytesShift) + (y & TileMask)];
+        }
 
-    // ---- written blocks ----
-    static constexpr std::size_t BlockBytes = 4096;
+    private:
+        friend class Raster;
+        explicit Column(const std::uint8_t* base) : base_(base) {}
+        const std::uint8_t* base_; // row 0 of the column, in its top tile
+    };
+    Column column(std::int32_t x) const { return Column(cells_ + index(x, 0)); }
+
+    // Sets rows firstRow..lastRow of column x to value, and marks them.
+    void fillColumn(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow, int value);
+
+    // ---- written tiles ----
+    static constexpr int TileShift = 6; // tiles of 64 x 64 cells
+    static constexpr std::int32_t TileSide = 1 << TileShift;
+    static constexpr std::int32_t TileMask = TileSide - 1;
+    static constexpr int TileBytesShift = 2 * TileShift;
+    static constexpr std::size_t TileBytes = std::size_t(1) << TileBytesShift; // a page
 
     // Marks rows firstRow..lastRow of column x as written.
     void markWritten(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow)
     {
         if (firstRow > lastRow)
             return;
-        const std::size_t last = index(x, lastRow) / BlockBytes;
-        for (std::size_t block = index(x, firstRow) / BlockBytes; block <= last; ++block)
-            markBlock(block);
+        const std::size_t last = index(x, lastRow) / TileBytes;
+        for (std::size_t tile = index(x, firstRow) / TileBytes; tile <= last; ++tile)
+            markTile(tile);
     }
 
     // The first row in fromRow..toRow of column x whose cell holds `value`
-    // (anything but Background), or -1. Blocks never written are skipped
+    // (anything but Background), or -1. Tiles never written are skipped
     // unread.
     std::int32_t findInColumn(std::int32_t x, std::int32_t fromRow, std::int32_t toRow, int value) const;
 
     // Calls visit(firstRow, lastRow) for each run of rows of column x that
-    // lies in written blocks, top down; every other row is Background.
+    // lies in written tiles, top down; every other row is Background.
     template <class Visit>
     void forWrittenRows(std::int32_t x, Visit&& visit) const
     {
-        const std::size_t start = index(x, 0), end = start + static_cast<std::size_t>(height_);
-        std::size_t runStart = end; // none open
-        for (std::size_t at = start; at < end;) {
-            const std::size_t block = at / BlockBytes;
-            const std::size_t blockEnd = std::min(end, (block + 1) * BlockBytes);
-            if (blockWritten(block)) {
-                if (runStart == end)
-                    runStart = at;
-            } else if (runStart != end) {
-                visit(static_cast<std::int32_t>(runStart - start), static_cast<std::int32_t>(at - start - 1));
-                runStart = end;
-            }
-            at = blockEnd;
+        const std::size_t top = index(x, 0) / TileBytes, end = top + static_cast<std::size_t>(tilesDown_);
+        for (std::size_t tile = nextWrittenTile(top, end); tile < end; tile = nextWrittenTile(tile, end)) {
+            const std::size_t runStart = tile;
+            while (tile < end && tileWritten(tile))
+                ++tile;
+            visit(static_cast<std::int32_t>(runStart - top) << TileShift,
+                  std::min(height_, static_cast<std::int32_t>(tile - top) << TileShift) - 1);
         }
-        if (runStart != end)
-            visit(static_cast<std::int32_t>(runStart - start), static_cast<std::int32_t>(end - start - 1));
     }
 
 private:
     std::size_t index(std::int32_t x, std::int32_t y) const
     {
-        return static_cast<std::size_t>(x) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y);
+        const std::size_t tile = static_cast<std::size_t>(x >> TileShift) * static_cast<std::size_t>(tilesDown_) +
+                                 static_cast<std::size_t>(y >> TileShift);
+        return (tile << TileBytesShift) + static_cast<std::size_t>(((x & TileMask) << TileShift) | (y & TileMask));
     }
-    bool blockWritten(std::size_t block) const { return (written_[block / 64] >> (block % 64)) & 1u; }
-    void markBlock(std::size_t block) { written_[block / 64] |= std::uint64_t(1) << (block % 64); }
+    bool tileWritten(std::size_t tile) const { return (written_[tile / 64] >> (tile % 64)) & 1u; }
+    // The first written tile in from..end-1, or end. The bits of a column's
+    // tiles lie side by side, so a column is skipped 64 tiles at a time.
+    std::size_t nextWrittenTile(std::size_t from, std::size_t end) const
+    {
+        while (from < end) {
+            const std::uint64_t word = written_[from / 64] >> (from % 64);
+            if (word != 0)
+                return std::min(end, from + static_cast<std::size_t>(std::countr_zero(word)));
+            from = (from / 64 + 1) * 64;
+        }
+        return end;
+    }
+    void markTile(std::size_t tile) { written_[tile / 64] |= std::uint64_t(1) << (tile % 64); }
     void release();
 
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
+    std::int32_t tilesDown_ = 0;    // tiles in a column of tiles
     std::uint8_t* cells_ = nullptr; // mapped zero pages, mappedBytes_ long
     std::size_t mappedBytes_ = 0;
-    std::vector<std::uint64_t> written_; // one bit per block of BlockBytes cells
+    std::vector<std::uint64_t> written_; // one bit per tile
 };

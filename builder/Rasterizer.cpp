@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -65,7 +64,7 @@ std::int64_t scaledLongitude(std::int64_t d, std::int32_t earthCurvature, double
 //          for which 4 * M^2 < width^2 * length^2, found once per line;
 //          along and cross are linear in the row, so each bound is one
 //          division rounded the right way.
-// Every cell of a line is written once, with one memset per column.
+// Every cell of a line is written once, with one fill per column.
 class RoundPen {
 public:
     RoundPen(Raster& raster, std::int64_t width) : raster_(raster), width_(width), reach_(width / 2 + 1)
@@ -140,9 +139,8 @@ private:
             top = std::max<std::int64_t>(top, 0);
             bottom = std::min<std::int64_t>(bottom, raster_.height() - 1);
             if (top <= bottom) {
-                const auto column = static_cast<std::int32_t>(x);
-                std::memset(raster_.column(column) + top, Raster::Band, static_cast<std::size_t>(bottom - top + 1));
-                raster_.markWritten(column, static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom));
+                raster_.fillColumn(static_cast<std::int32_t>(x), static_cast<std::int32_t>(top),
+                                   static_cast<std::int32_t>(bottom), Raster::Band);
             }
         }
     }
@@ -244,7 +242,7 @@ void closeOneCellGaps(Raster& raster)
         }
     };
     for (std::int32_t x = 0; x < raster.width(); ++x) {
-        const std::uint8_t* column = raster.column(x);
+        const Raster::Column column = raster.column(x);
         raster.forWrittenRows(x, [&](std::int32_t first, std::int32_t last) {
             for (std::int32_t y = first; y <= last;) {
                 const std::int32_t top = raster.findInColumn(x, y, last, Raster::Band);

@@ -29,7 +29,7 @@ public:
     {
         columnStart_.push_back(0);
         for (std::int32_t x = 0; x < width_; ++x) {
-            const std::uint8_t* column = raster.column(x);
+            const Raster::Column column = raster.column(x);
             for (std::int32_t y = 0; y < height_;) {
                 if (column[y] != Raster::Background) {
                     ++y;

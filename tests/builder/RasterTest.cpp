@@ -1,6 +1,6 @@
-// The raster's cells and its record of written blocks: reads, searches and
-// runs must agree with what was written wherever columns cross the edges of
-// the page-sized blocks.
+// The raster's cells and its record of written tiles: reads, column
+// searches and runs must agree with what was written wherever a column
+// crosses the edges of the 64 x 64 tiles, the last ones partly outside.
 #include "builder/Raster.h"
 
 #include <gtest/gtest.h>
@@ -10,75 +10,86 @@
 
 namespace {
 
-// Columns of 5000 rows: column 0 ends inside block 1, column 1 lies in
-// blocks 1 and 2 (cells 5000..9999), so every column crosses a block edge.
-constexpr std::int32_t Height = 5000;
+// 3 x 3 tiles; the last tile column and row hold 2 cells of 64.
+constexpr std::int32_t Side = 130;
 
-std::vector<std::pair<std::int32_t, std::int32_t>> writtenRows(const Raster& r, std::int32_t x)
+using Runs = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+Runs writtenRows(const Raster& r, std::int32_t x)
 {
-    std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+    Runs runs;
     r.forWrittenRows(x, [&](std::int32_t first, std::int32_t last) { runs.emplace_back(first, last); });
     return runs;
 }
 
 } // namespace
 
-TEST(Raster, NewCellsAreBackgroundAndNoBlockIsWritten)
+TEST(Raster, NewCellsAreBackgroundAndNoTileIsWritten)
 {
     Raster r;
-    ASSERT_TRUE(r.setSize(3, Height));
-    for (std::int32_t x = 0; x < 3; ++x) {
+    ASSERT_TRUE(r.setSize(Side, Side));
+    for (std::int32_t x : {0, 63, 64, 129}) {
         EXPECT_EQ(r.read(x, 0), Raster::Background);
-        EXPECT_EQ(r.read(x, Height - 1), Raster::Background);
+        EXPECT_EQ(r.read(x, Side - 1), Raster::Background);
         EXPECT_TRUE(writtenRows(r, x).empty());
-        EXPECT_EQ(r.findInColumn(x, 0, Height - 1, Raster::Band), -1);
+        EXPECT_EQ(r.findInColumn(x, 0, Side - 1, Raster::Band), -1);
     }
     EXPECT_EQ(r.read(-1, 0), Raster::Outside);
-    EXPECT_EQ(r.read(0, Height), Raster::Outside);
+    EXPECT_EQ(r.read(0, Side), Raster::Outside);
+    EXPECT_EQ(r.read(Side, 0), Raster::Outside);
 }
 
-TEST(Raster, WrittenCellsAreFoundAcrossBlockEdges)
+TEST(Raster, WrittenCellsAreFoundAcrossTileEdges)
 {
     Raster r;
-    ASSERT_TRUE(r.setSize(3, Height));
-    // Cell (1, 3000) is byte 8000, in block 1, which holds the rows of
-    // column 1 from its top down to row 3191 and the rows of column 0 from
-    // row 4096 on.
-    r.write(1, 3000, Raster::Band);
-    r.write(1, 3191, Raster::Visited);
-    EXPECT_EQ(r.read(1, 3000), Raster::Band);
-    EXPECT_EQ(r.findInColumn(1, 0, Height - 1, Raster::Band), 3000);
-    EXPECT_EQ(r.findInColumn(1, 3001, Height - 1, Raster::Band), -1);
-    EXPECT_EQ(r.findInColumn(1, 0, Height - 1, Raster::Visited), 3191);
-    EXPECT_EQ(writtenRows(r, 1), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 3191}}));
-    EXPECT_EQ(writtenRows(r, 0), (std::vector<std::pair<std::int32_t, std::int32_t>>{{4096, 4999}}));
-    EXPECT_EQ(r.findInColumn(0, 0, Height - 1, Raster::Band), -1);
+    ASSERT_TRUE(r.setSize(Side, Side));
+    // A run across the edge between tile rows 0 and 1, in the first column
+    // of tile column 1.
+    r.fillColumn(64, 60, 70, Raster::Band);
+    EXPECT_EQ(r.read(64, 59), Raster::Background);
+    EXPECT_EQ(r.read(64, 60), Raster::Band);
+    EXPECT_EQ(r.read(64, 70), Raster::Band);
+    EXPECT_EQ(r.read(64, 71), Raster::Background);
+    EXPECT_EQ(r.column(64)[63], Raster::Band);
+    EXPECT_EQ(r.column(64)[64], Raster::Band);
+    EXPECT_EQ(r.findInColumn(64, 0, Side - 1, Raster::Band), 60);
+    EXPECT_EQ(r.findInColumn(64, 64, Side - 1, Raster::Band), 64);
+    EXPECT_EQ(r.findInColumn(64, 71, Side - 1, Raster::Band), -1);
+    EXPECT_EQ(writtenRows(r, 64), (Runs{{0, 127}}));
+    // The other columns of those tiles are written tiles but hold no band;
+    // the columns of the tile column before are untouched.
+    EXPECT_EQ(writtenRows(r, 127), (Runs{{0, 127}}));
+    EXPECT_EQ(r.findInColumn(127, 0, Side - 1, Raster::Band), -1);
+    EXPECT_TRUE(writtenRows(r, 63).empty());
 
-    // The next row of column 1 is the first of block 2: marked on its own.
-    r.write(1, 3192, Raster::Band);
-    EXPECT_EQ(writtenRows(r, 1), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 4999}}));
+    // The partial last tile row, and a gap of an unwritten tile between.
+    r.write(64, 129, Raster::Visited);
+    EXPECT_EQ(writtenRows(r, 64), (Runs{{0, 129}}));
+    r.write(0, 0, Raster::Band);
+    r.write(0, 128, Raster::Band);
+    EXPECT_EQ(writtenRows(r, 0), (Runs{{0, 63}, {128, 129}}));
+    EXPECT_EQ(r.findInColumn(0, 1, Side - 1, Raster::Band), 128);
+    EXPECT_EQ(r.findInColumn(64, 0, Side - 1, Raster::Visited), 129);
 
     // Ink written through at() counts once it is marked.
-    r.at(2, 10) = Raster::Band;
-    r.markWritten(2, 10, 10);
-    EXPECT_EQ(r.read(2, 10), Raster::Band);
-    EXPECT_EQ(r.findInColumn(2, 0, Height - 1, Raster::Band), 10);
+    r.at(129, 129) = Raster::Band;
+    r.markWritten(129, 129, 129);
+    EXPECT_EQ(r.read(129, 129), Raster::Band);
+    EXPECT_EQ(r.findInColumn(129, 0, Side - 1, Raster::Band), 129);
     // Writing Background marks nothing.
-    Raster blank;
-    ASSERT_TRUE(blank.setSize(2, 2));
-    blank.write(0, 0, Raster::Background);
-    EXPECT_TRUE(writtenRows(blank, 0).empty());
+    r.write(1, 64, Raster::Background);
+    EXPECT_EQ(writtenRows(r, 1), (Runs{{0, 63}, {128, 129}}));
 }
 
 TEST(Raster, MovingKeepsTheCellsAndNewSizeClearsThem)
 {
     Raster r;
-    ASSERT_TRUE(r.setSize(3, Height));
-    r.write(2, 4999, Raster::Band);
+    ASSERT_TRUE(r.setSize(Side, Side));
+    r.write(129, 129, Raster::Band);
     Raster moved = std::move(r);
-    EXPECT_EQ(moved.read(2, 4999), Raster::Band);
-    EXPECT_EQ(moved.findInColumn(2, 0, Height - 1, Raster::Band), 4999);
-    ASSERT_TRUE(moved.setSize(3, Height));
-    EXPECT_EQ(moved.read(2, 4999), Raster::Background);
-    EXPECT_TRUE(writtenRows(moved, 2).empty());
+    EXPECT_EQ(moved.read(129, 129), Raster::Band);
+    EXPECT_EQ(moved.findInColumn(129, 0, Side - 1, Raster::Band), 129);
+    ASSERT_TRUE(moved.setSize(Side, Side));
+    EXPECT_EQ(moved.read(129, 129), Raster::Background);
+    EXPECT_TRUE(writtenRows(moved, 129).empty());
 }
