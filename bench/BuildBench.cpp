@@ -6,17 +6,18 @@
 // in this order:
 //   floor/CASE   the memory floor: allocate a raster of the build's size, fill
 //                every cell, read every cell back, free it;
-//   geos/CASE    the exact reference: GEOS buffers the track as a line and
-//                simplifies the result (GeosReference.h);
 //   stages/CASE  one build, step by step as the job runs them, with the time
 //                of each step as a counter: read, bounds and draw, outer walk
 //                with its output, inner zones;
-//   build/CASE   the whole build, the job's Execute() on this thread; its
-//                counters carry the two ratios (GEOS time / build time, which
-//                should be 5 or more, and build time / floor time, which
-//                should be 10 or less) and the peak memory of the same build
-//                in a fresh process (command-line tool, wait4's ru_maxrss)
-//                beside its limit, 1.2 x raster bytes + 32 MiB.
+//   build/CASE   the whole build, the job's Execute() on this thread, with
+//                build time / floor time (the target: 10 or less) and the
+//                peak memory of the same build in a fresh process (the
+//                command-line tool, wait4's ru_maxrss) beside its limit,
+//                1.2 x raster bytes + 32 MiB;
+//   geos/CASE    the exact reference: GEOS buffers the track as a line and
+//                simplifies the result (GeosReference.h), in a child process
+//                with a time budget, with GEOS time / build time (the target:
+//                5 or more).
 // Then scale/largest builds the 100,000-point 1-degree track at the finest
 // resolution whose raster can be held, and scale/too-large the next finer
 // one, which must end with the "raster too large" line and exit status 1.
@@ -323,7 +324,7 @@ std::optional<int> finestResolutionThatFits(int points, double span)
 {
     for (int resolution = 10; resolution <= 1000; resolution += 2) {
         const bench::PreparedTrack& t = bench::prepare({points, span, resolution});
-        if (t.withinCellLimit() && Raster::fitsInMemory(t.cells()))
+        if (t.withinCellLimit() && Raster::fitsInMemory(Raster::bytesFor(t.rasterWidth, t.rasterHeight)))
             return resolution;
     }
     return std::nullopt;
@@ -399,6 +400,20 @@ std::string cell(const std::optional<double>& v, const char* format = "%.1f")
     return text;
 }
 
+std::string ratio(double v)
+{
+    return cell(v, v >= 100 ? "%.0f x" : v >= 10 ? "%.1f x" : "%.2f x");
+}
+
+// Milliseconds with three significant digits, so that a floor of 0.03 ms
+// does not print as 0.0.
+std::string ms(const std::optional<double>& v)
+{
+    if (!v)
+        return "-";
+    return cell(v, *v >= 100 ? "%.0f" : *v >= 10 ? "%.1f" : *v >= 1 ? "%.2f" : "%.3f");
+}
+
 std::string summary(const std::string& machineBefore)
 {
     std::ostringstream out;
@@ -419,11 +434,11 @@ std::string summary(const std::string& machineBefore)
         if (r.buildMs && r.floorMs)
             floorRatio = *r.buildMs / *r.floorMs;
         out << "| " << r.c.points << " | " << r.c.spanDegrees << " | " << r.c.resolution << " | " << raster << " | "
-            << cell(r.readMs) << " | " << cell(r.drawMs) << " | " << cell(r.outerMs) << " | " << cell(r.innerMs)
-            << " | " << cell(r.buildMs) << " | " << atLeast << cell(r.geosMs) << " | " << cell(r.floorMs) << " | "
-            << (geosRatio ? atLeast + cell(geosRatio, "%.1f x") : std::string(r.withinLimit ? "-" : "too large"))
+            << ms(r.readMs) << " | " << ms(r.drawMs) << " | " << ms(r.outerMs) << " | " << ms(r.innerMs) << " | "
+            << ms(r.buildMs) << " | " << atLeast << ms(r.geosMs) << " | " << ms(r.floorMs) << " | "
+            << (geosRatio ? atLeast + ratio(*geosRatio) : std::string(r.withinLimit ? "-" : "too large"))
             << " | "
-            << (floorRatio ? cell(floorRatio, "%.2f x") : std::string(r.withinLimit ? "-" : "too large")) << " |\n";
+            << (floorRatio ? ratio(*floorRatio) : std::string(r.withinLimit ? "-" : "too large")) << " |\n";
     }
 
     out << "\n| points | span | res | point lines | inner zones | GEOS vertices (holes) | band area / buffer area | "
