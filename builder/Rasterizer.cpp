@@ -97,11 +97,37 @@ private:
     {
         const Int dx = b.x - a.x, dy = b.y - a.y;
         const Int length2 = dx * dx + dy * dy;
-        const Int crossLimit = length2 == 0 ? -1 : static_cast<Int>(largestBelow(static_cast<Wide>(width_) * width_ * length2));
+        const Int crossLimit =
+            length2 == 0 ? -1 : static_cast<Int>(largestBelow(static_cast<Wide>(width_) * width_ * length2));
 
         const std::int64_t x0 = std::max<std::int64_t>(std::min(a.x, b.x) - reach_, 0);
         const std::int64_t x1 = std::min<std::int64_t>(std::max(a.x, b.x) + reach_, raster_.width() - 1);
-        for (std::int64_t x = x0; x <= x1; ++x) {
+        const Int vx0 = x0 - a.x;
+
+        // The strip's rows y = a.y + v: along = vx*dx + v*dy in (0, length2)
+        // and |vx*dy - v*dx| <= crossLimit. Each bound on v is a floor of a
+        // numerator linear in vx over a fixed positive divisor, stepped from
+        // column to column without dividing (FloorSteps).
+        //   along, dy > 0: v > -vx*dx / dy and v < (length2 - vx*dx) / dy
+        //   along, dy < 0: v > (vx*dx - length2) / -dy and v < vx*dx / -dy
+        //   cross, dx > 0: v >= (vx*dy - M) / dx and v <= (vx*dy + M) / dx
+        //   cross, dx < 0: v >= (-vx*dy - M) / -dx and v <= (-vx*dy + M) / -dx
+        // (v > n / d is v >= floor(n / d) + 1; v < n / d is
+        // v <= floor((n + d - 1) / d) - 1; v >= n / d is v >= floor((n + d - 1) / d).)
+        const Int ady = dy < 0 ? -dy : dy, adx = dx < 0 ? -dx : dx;
+        const Int alongSign = dy < 0 ? -1 : 1, crossSign = dx < 0 ? -1 : 1;
+        FloorSteps<Int> alongLo, alongHi, crossLo, crossHi;
+        if (dy != 0) {
+            alongLo = FloorSteps<Int>(alongSign * (-vx0 * dx) + (dy < 0 ? -length2 : 0), -alongSign * dx, ady);
+            alongHi = FloorSteps<Int>(alongSign * (-vx0 * dx) + (dy < 0 ? 0 : length2) + ady - 1, -alongSign * dx, ady);
+        }
+        if (dx != 0) {
+            crossLo = FloorSteps<Int>(crossSign * vx0 * dy - crossLimit + adx - 1, crossSign * dy, adx);
+            crossHi = FloorSteps<Int>(crossSign * vx0 * dy + crossLimit, crossSign * dy, adx);
+        }
+
+        Int vx = vx0;
+        for (std::int64_t x = x0; x <= x1; ++x, ++vx) {
             std::int64_t top = INT64_MAX, bottom = INT64_MIN;
             auto take = [&](Int from, Int to) {
                 if (from > to)
@@ -112,25 +138,20 @@ private:
             disc<Int>(x, a, take);
             disc<Int>(x, b, take);
             if (length2 != 0) {
-                // Rows y = a.y + v with along = vx*dx + v*dy in (0, length2)
-                // and |vx*dy - v*dx| <= crossLimit.
-                const Int vx = x - a.x;
                 Int lo = -huge<Int>(), hi = huge<Int>();
                 if (dy != 0) {
-                    narrow(lo, hi, -vx * dx, dy, length2 - vx * dx); // 0 < vx*dx + v*dy < length2
+                    lo = alongLo.q + 1;
+                    hi = alongHi.q - 1;
+                    alongLo.step();
+                    alongHi.step();
                 } else if (!(vx * dx > 0 && vx * dx < length2)) {
                     lo = 1, hi = 0;
                 }
                 if (dx != 0) {
-                    // vx*dy - crossLimit <= v*dx <= vx*dy + crossLimit
-                    const Int from = vx * dy - crossLimit, to = vx * dy + crossLimit;
-                    if (dx > 0) {
-                        lo = std::max(lo, ceilDiv(from, dx));
-                        hi = std::min(hi, floorDiv(to, dx));
-                    } else {
-                        lo = std::max(lo, ceilDiv(-to, -dx));
-                        hi = std::min(hi, floorDiv(-from, -dx));
-                    }
+                    lo = std::max(lo, crossLo.q);
+                    hi = std::min(hi, crossHi.q);
+                    crossLo.step();
+                    crossHi.step();
                 } else if (!((vx * dy < 0 ? -vx * dy : vx * dy) <= crossLimit)) {
                     lo = 1, hi = 0;
                 }
@@ -144,6 +165,31 @@ private:
             }
         }
     }
+
+    // floor((start + k * slope) / divisor) for k = 0, 1, 2, ..., divisor > 0:
+    // the quotient q and remainder r of the current numerator, moved on by
+    // the slope's own quotient and remainder at each step.
+    template <class Int>
+    struct FloorSteps {
+        Int q = 0, r = 0, dq = 0, dr = 0, d = 1;
+        FloorSteps() = default;
+        FloorSteps(Int start, Int slope, Int divisor) : d(divisor)
+        {
+            q = floorDiv(start, d);
+            r = start - q * d;
+            dq = floorDiv(slope, d);
+            dr = slope - dq * d;
+        }
+        void step()
+        {
+            q += dq;
+            r += dr;
+            if (r >= d) {
+                r -= d;
+                ++q;
+            }
+        }
+    };
 
     // Beyond any row a bound can name: 2^62 in 64 bits, 2^100 in 128.
     template <class Int>
@@ -173,19 +219,6 @@ private:
         while (4 * (m + 1) * (m + 1) < k)
             ++m;
         return m;
-    }
-
-    // Narrows [lo, hi] to the v with low < v * d < high (strictly), d != 0.
-    template <class Int>
-    static void narrow(Int& lo, Int& hi, Int low, Int d, Int high)
-    {
-        if (d > 0) {
-            lo = std::max(lo, floorDiv(low, d) + 1);
-            hi = std::min(hi, ceilDiv(high, d) - 1);
-        } else {
-            lo = std::max(lo, floorDiv(-high, -d) + 1);
-            hi = std::min(hi, ceilDiv(-low, -d) - 1);
-        }
     }
 
     // The disc round the end e, in column x.
