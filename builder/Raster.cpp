@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 Raster::~Raster() { release(); }
 
 Raster::Raster(Raster&& other) noexcept
     : width_(std::exchange(other.width_, 0)), height_(std::exchange(other.height_, 0)),
-      tilesDown_(std::exchange(other.tilesDown_, 0)), cells_(std::exchange(other.cells_, nullptr)), mappedBytes_(std::exchange(other.mappedBytes_, 0)),
+      tilesDown_(std::exchange(other.tilesDown_, 0)), cells_(std::exchange(other.cells_, nullptr)), block_(std::exchange(other.block_, nullptr)),
       written_(std::move(other.written_))
 {
 }
@@ -25,7 +26,7 @@ Raster& Raster::operator=(Raster&& other) noexcept
         height_ = std::exchange(other.height_, 0);
         tilesDown_ = std::exchange(other.tilesDown_, 0);
         cells_ = std::exchange(other.cells_, nullptr);
-        mappedBytes_ = std::exchange(other.mappedBytes_, 0);
+        block_ = std::exchange(other.block_, nullptr);
         written_ = std::move(other.written_);
     }
     return *this;
@@ -33,10 +34,9 @@ Raster& Raster::operator=(Raster&& other) noexcept
 
 void Raster::release()
 {
-    if (cells_)
-        munmap(cells_, mappedBytes_);
+    std::free(block_);
+    block_ = nullptr;
     cells_ = nullptr;
-    mappedBytes_ = 0;
     width_ = height_ = tilesDown_ = 0;
     written_.clear();
     written_.shrink_to_fit();
@@ -56,21 +56,26 @@ bool Raster::setSize(std::int64_t width, std::int64_t height)
     const std::int64_t bytes = bytesFor(width, height);
     if (!fitsInMemory(bytes))
         return false;
-    // Straight from the operating system: page-aligned, so that a tile is a
-    // page, and zero, which is Background. Nothing is filled.
-    void* mapped = mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                        -1, 0);
-    if (mapped == MAP_FAILED)
+    // calloc, one tile more than needed, and the cells from the first page
+    // boundary in it, so that a tile is a page. calloc knows whether the
+    // memory is fresh from the operating system (zero pages, which is
+    // Background, given memory only when touched -- every raster beyond the
+    // allocator's recycling size, 32 MiB) or recycled from an earlier build
+    // in this process (cleared, but no page to fault in). Nothing is filled.
+    const auto size = static_cast<std::size_t>(bytes);
+    void* block = std::calloc(size + TileBytes, 1);
+    if (!block)
         return false;
-    const auto tiles = static_cast<std::size_t>(bytes) / TileBytes;
+    const auto tilesTotal = size / TileBytes;
     try {
-        written_.assign((tiles + 63) / 64, 0);
+        written_.assign((tilesTotal + 63) / 64, 0);
     } catch (const std::bad_alloc&) {
-        munmap(mapped, static_cast<std::size_t>(bytes));
+        std::free(block);
         return false;
     }
-    cells_ = static_cast<std::uint8_t*>(mapped);
-    mappedBytes_ = static_cast<std::size_t>(bytes);
+    block_ = block;
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    cells_ = reinterpret_cast<std::uint8_t*>((address + TileBytes - 1) & ~std::uintptr_t(TileBytes - 1));
     width_ = static_cast<std::int32_t>(width);
     height_ = static_cast<std::int32_t>(height);
     tilesDown_ = static_cast<std::int32_t>((height + TileMask) >> TileShift);

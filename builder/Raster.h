@@ -10,8 +10,8 @@
 // read; at() is the unchecked one for loops that stay inside.
 //
 // Only what the band touches costs anything:
-// - The cells hold ink, not colour: Background (white) is 0. They come from
-//   the operating system as zero pages, so a new raster is all Background
+// - The cells hold ink, not colour: Background (white) is 0. A large raster
+//   comes from the operating system as zero pages, so it is all Background
 //   without being filled, and a page is given memory only when first touched.
 // - Storage is in tiles of 64 x 64 cells, one page each, so that a band
 //   crossing the raster in any direction touches pages in proportion to its
@@ -207,7 +207,7 @@ private:
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::int32_t tilesDown_ = 0;    // tiles in a column of tiles
-    std::uint8_t* cells_ = nullptr; // mapped zero pages, mappedBytes_ long
-    std::size_t mappedBytes_ = 0;
+    std::uint8_t* cells_ = nullptr; // page-aligned, inside block_
+    void* block_ = nullptr;         // from calloc
     std::vector<std::uint64_t> written_; // one bit per tile
 };
