@@ -18,9 +18,11 @@
 //                simplifies the result (GeosReference.h), in a child process
 //                with a time budget, with GEOS time / build time (the target:
 //                5 or more).
-// Then scale/largest builds the 100,000-point 1-degree track at the finest
-// resolution whose raster can be held, and scale/too-large the next finer
-// one, which must end with the "raster too large" line and exit status 1.
+// Then scale/largest builds the 100,000-point track at resolution 10 over the
+// widest span whose raster a build takes (2^31 cells, or what memory
+// holds), in a fresh process, and scale/too-large the 1-degree track at
+// resolution 10 (2.5 G cells), which must end with the "raster too large"
+// line and exit status 1.
 //
 // A case whose raster exceeds 2^31 cells is not built in-process: its build
 // benchmark runs the tool once in a fresh process to show the clean failure.
@@ -318,14 +320,27 @@ void buildBenchmark(benchmark::State& state, bench::Case c)
 
 // ---- scale ----
 
-// The finest resolution at which the largest track's raster can be held, as
-// the build decides it: at most 2^31 cells, and room in memory.
-std::optional<int> finestResolutionThatFits(int points, double span)
+bool buildable(const bench::PreparedTrack& t)
 {
-    for (int resolution = 10; resolution <= 1000; resolution += 2) {
-        const bench::PreparedTrack& t = bench::prepare({points, span, resolution});
-        if (t.withinCellLimit() && Raster::fitsInMemory(Raster::bytesFor(t.rasterWidth, t.rasterHeight)))
-            return resolution;
+    return t.withinCellLimit() && Raster::fitsInMemory(Raster::bytesFor(t.rasterWidth, t.rasterHeight));
+}
+
+// The 100,000-point track at resolution 10 with its span narrowed until its
+// raster is just within what a build takes: 2^31 cells, and room in memory.
+// The generator scales one route to the span, so the cells grow with the
+// span's square; the first guess is refined in steps of half a per cent.
+std::optional<bench::Case> largestThatFits()
+{
+    constexpr int Points = 100000, Resolution = 10;
+    const bench::PreparedTrack& degree = bench::prepare({Points, 1.0, Resolution});
+    double cells = static_cast<double>(Raster::MaxCells);
+    if (const auto available = platform::availableMemory())
+        cells = std::min(cells, static_cast<double>(*available) - static_cast<double>(Raster::SpareBytes));
+    double span = std::floor(std::sqrt(cells / static_cast<double>(degree.cells())) * 1000) / 1000;
+    for (int tries = 0; tries < 40 && span > 0.001; ++tries, span = std::floor(span * 995) / 1000) {
+        const bench::PreparedTrack& t = bench::prepare({Points, span, Resolution});
+        if (buildable(t))
+            return t.options;
     }
     return std::nullopt;
 }
@@ -333,25 +348,34 @@ std::optional<int> finestResolutionThatFits(int points, double span)
 struct ScaleResult {
     bench::Case c;
     std::int64_t width = 0, height = 0;
-    bench::ProcessResult process;
+    bench::ProcessResult process;    // the command-line tool in a fresh process
+    std::optional<double> inProcessMs; // the same build on this thread, when it built
 };
 std::vector<ScaleResult> scaleResults;
 
 void scaleBenchmark(benchmark::State& state, bool largest)
 {
-    constexpr int Points = 100000;
-    constexpr double Span = 1.0;
-    const std::optional<int> finest = finestResolutionThatFits(Points, Span);
-    if (!finest || (!largest && *finest <= 10)) {
-        state.SkipWithError("no such resolution for this track on this machine");
+    // Beyond: the 1-degree track at resolution 10, 2.5 G cells.
+    std::optional<bench::Case> chosen = largest ? largestThatFits() : bench::Case{100000, 1.0, 10};
+    if (!chosen) {
+        state.SkipWithError("no raster of this track fits on this machine");
         return;
     }
-    const bench::Case c{Points, Span, largest ? *finest : *finest - 2};
+    const bench::Case c = *chosen;
     const bench::PreparedTrack& track = bench::prepare(c);
-    ScaleResult result{c, track.rasterWidth, track.rasterHeight, {}};
+    ScaleResult result{c, track.rasterWidth, track.rasterHeight, {}, std::nullopt};
     for (auto _ : state) {
         result.process = bench::runFresh(KORDAVA_CLI_PATH, cliArguments(c, track.pltPath));
         state.SetIterationTime(result.process.seconds);
+    }
+    // The same build once more on this thread, without the command line's
+    // hand-over of two status calls per column to its main thread.
+    if (result.process.exited && result.process.exitCode == 0) {
+        auto job = bench::makeJob(track);
+        const auto start = Clock::now();
+        job->Execute();
+        result.inProcessMs = millisecondsSince(start);
+        state.counters["in_process_ms"] = *result.inProcessMs;
     }
     scaleResults.push_back(result);
     const bench::ProcessResult& p = result.process;
@@ -465,14 +489,16 @@ std::string summary(const std::string& machineBefore)
     }
 
     if (!scaleResults.empty()) {
-        out << "\n| scale | res | raster (cells) | exit | time s | peak MiB |\n|---|---:|---|---:|---:|---:|\n";
+        out << "\n| scale | res | raster (cells) | exit | time s (fresh process) | peak MiB | time s (in-process) |\n"
+               "|---|---:|---|---:|---:|---:|---:|\n";
         for (const ScaleResult& s : scaleResults) {
             const bench::ProcessResult& p = s.process;
-            out << "| " << s.c.points << " points, " << s.c.spanDegrees << " degree | " << s.c.resolution << " | "
+            out << "| " << s.c.points << " points over " << s.c.spanDegrees << " degree | " << s.c.resolution << " | "
                 << s.width << " x " << s.height << " (" << cell(static_cast<double>(s.width * s.height) / 1e6, "%.0f M")
                 << ") | " << (p.exited ? p.exitCode : -p.signal)
                 << (p.errText.find(TooLargeText) != std::string::npos ? " (raster too large)" : "") << " | "
-                << cell(p.seconds, "%.2f") << " | " << cell(static_cast<double>(p.peakKiB) / 1024.0) << " |\n";
+                << cell(p.seconds, "%.2f") << " | " << cell(static_cast<double>(p.peakKiB) / 1024.0) << " | "
+                << (s.inProcessMs ? cell(*s.inProcessMs / 1000, "%.2f") : std::string("-")) << " |\n";
         }
     }
     return out.str();
