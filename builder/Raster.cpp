@@ -13,7 +13,8 @@ Raster::~Raster() { release(); }
 
 Raster::Raster(Raster&& other) noexcept
     : width_(std::exchange(other.width_, 0)), height_(std::exchange(other.height_, 0)),
-      tilesDown_(std::exchange(other.tilesDown_, 0)), cells_(std::exchange(other.cells_, nullptr)), block_(std::exchange(other.block_, nullptr)),
+      tilesDown_(std::exchange(other.tilesDown_, 0)), colShift_(other.colShift_), rowShift_(other.rowShift_),
+      colMask_(other.colMask_), rowMask_(other.rowMask_), cells_(std::exchange(other.cells_, nullptr)), block_(std::exchange(other.block_, nullptr)),
       written_(std::move(other.written_))
 {
 }
@@ -25,6 +26,10 @@ Raster& Raster::operator=(Raster&& other) noexcept
         width_ = std::exchange(other.width_, 0);
         height_ = std::exchange(other.height_, 0);
         tilesDown_ = std::exchange(other.tilesDown_, 0);
+        colShift_ = other.colShift_;
+        rowShift_ = other.rowShift_;
+        colMask_ = other.colMask_;
+        rowMask_ = other.rowMask_;
         cells_ = std::exchange(other.cells_, nullptr);
         block_ = std::exchange(other.block_, nullptr);
         written_ = std::move(other.written_);
@@ -42,10 +47,40 @@ void Raster::release()
     written_.shrink_to_fit();
 }
 
+namespace {
+
+// The bytes of whole tiles 2^a columns wide and 2^(12 - a) rows high that
+// cover width x height cells.
+std::int64_t tiledBytes(std::int64_t width, std::int64_t height, int a)
+{
+    const int b = Raster::TileBytesShift - a;
+    const std::int64_t across = (width + (std::int64_t(1) << a) - 1) >> a;
+    const std::int64_t down = (height + (std::int64_t(1) << b) - 1) >> b;
+    return across * down * static_cast<std::int64_t>(Raster::TileBytes);
+}
+
+} // namespace
+
+int Raster::tileColumnShift(std::int64_t width, std::int64_t height)
+{
+    // Square tiles unless their rim beyond the raster's edge would cost more
+    // than an eighth of the raster (and a MiB): then the shape that wastes
+    // least, the nearest to square among equals.
+    constexpr int Square = TileBytesShift / 2;
+    const std::int64_t cells = width * height;
+    if (tiledBytes(width, height, Square) <= cells + cells / 8 + (std::int64_t(1) << 20))
+        return Square;
+    int best = Square;
+    for (int distance = 1; distance <= Square; ++distance)
+        for (int a : {Square - distance, Square + distance})
+            if (tiledBytes(width, height, a) < tiledBytes(width, height, best))
+                best = a;
+    return best;
+}
+
 std::int64_t Raster::bytesFor(std::int64_t width, std::int64_t height)
 {
-    const std::int64_t across = (width + TileMask) >> TileShift, down = (height + TileMask) >> TileShift;
-    return across * down * static_cast<std::int64_t>(TileBytes);
+    return tiledBytes(width, height, tileColumnShift(width, height));
 }
 
 bool Raster::setSize(std::int64_t width, std::int64_t height)
@@ -78,7 +113,11 @@ bool Raster::setSize(std::int64_t width, std::int64_t height)
     cells_ = reinterpret_cast<std::uint8_t*>((address + TileBytes - 1) & ~std::uintptr_t(TileBytes - 1));
     width_ = static_cast<std::int32_t>(width);
     height_ = static_cast<std::int32_t>(height);
-    tilesDown_ = static_cast<std::int32_t>((height + TileMask) >> TileShift);
+    colShift_ = tileColumnShift(width, height);
+    rowShift_ = TileBytesShift - colShift_;
+    colMask_ = (std::int32_t(1) << colShift_) - 1;
+    rowMask_ = (std::int32_t(1) << rowShift_) - 1;
+    tilesDown_ = static_cast<std::int32_t>((height + rowMask_) >> rowShift_);
     return true;
 }
 
@@ -95,7 +134,7 @@ void Raster::fillColumn(std::int32_t x, std::int32_t firstRow, std::int32_t last
 {
     // One run of rows per tile the column crosses.
     for (std::int32_t y = firstRow; y <= lastRow;) {
-        const std::int32_t runEnd = std::min(lastRow, y | TileMask);
+        const std::int32_t runEnd = std::min(lastRow, y | rowMask_);
         const std::size_t i = index(x, y);
         std::memset(cells_ + i, value, static_cast<std::size_t>(runEnd - y + 1));
         if (value != Background)
@@ -111,11 +150,11 @@ std::int32_t Raster::findInColumn(std::int32_t x, std::int32_t fromRow, std::int
     if (x < 0 || x >= width_ || fromRow > toRow)
         return -1;
     const std::size_t top = index(x, 0) / TileBytes;
-    const std::size_t end = top + static_cast<std::size_t>(toRow >> TileShift) + 1;
-    for (std::size_t tile = nextWrittenTile(top + static_cast<std::size_t>(fromRow >> TileShift), end); tile < end;
+    const std::size_t end = top + static_cast<std::size_t>(toRow >> rowShift_) + 1;
+    for (std::size_t tile = nextWrittenTile(top + static_cast<std::size_t>(fromRow >> rowShift_), end); tile < end;
          tile = nextWrittenTile(tile + 1, end)) {
-        const auto tileTop = static_cast<std::int32_t>(tile - top) << TileShift;
-        const std::int32_t first = std::max(fromRow, tileTop), last = std::min(toRow, tileTop | TileMask);
+        const auto tileTop = static_cast<std::int32_t>(tile - top) << rowShift_;
+        const std::int32_t first = std::max(fromRow, tileTop), last = std::min(toRow, tileTop | rowMask_);
         const std::uint8_t* run = cells_ + index(x, first);
         if (const void* hit = std::memchr(run, value, static_cast<std::size_t>(last - first + 1)))
             return first + static_cast<std::int32_t>(static_cast<const std::uint8_t*>(hit) - run);

@@ -13,12 +13,18 @@
 // - The cells hold ink, not colour: Background (white) is 0. A large raster
 //   comes from the operating system as zero pages, so it is all Background
 //   without being filled, and a page is given memory only when first touched.
-// - Storage is in tiles of 64 x 64 cells, one page each, so that a band
+// - Storage is in tiles of one page each, 64 x 64 cells, so that a band
 //   crossing the raster in any direction touches pages in proportion to its
 //   area. (Whole columns in a row would give every column the band crosses
 //   a page of its own for a few cells of band.) Tiles follow each other
 //   column-major, top down and then westward to eastward, and inside a tile
-//   cells are column-major too: a column is read top down in runs of 64.
+//   cells are column-major too: a column is read top down in runs of a
+//   tile's height.
+// - A raster narrower or lower than a few tiles would waste most of its
+//   square tiles' rim (21 columns in tiles 64 wide: three times the bytes a
+//   band filling it needs). Such a raster gets tiles of another shape, still
+//   a page: as few columns as it has (down to one column of 4096 rows), or
+//   as few rows.
 // - One bit per tile says whether anything but Background was ever written
 //   there. read() and the column searches skip tiles never written without
 //   touching them. Whoever writes ink through at() marks it with
@@ -104,18 +110,19 @@ public:
     std::uint32_t neighbourMask(std::int32_t x, std::int32_t y) const
     {
         // Off a tile's rim all eight neighbours lie in the cell's own tile,
-        // one column (TileSide bytes) or one row (a byte) away. Cells of the
-        // tiles' part beyond the raster's last row or column are never
-        // written and stay Background, as a read outside would count.
-        const std::int32_t inX = x & TileMask, inY = y & TileMask;
-        if (inX != 0 && inX != TileMask && inY != 0 && inY != TileMask && contains(x, y)) {
+        // one column (a tile's height in bytes) or one row (a byte) away.
+        // Cells of the tiles' part beyond the raster's last row or column are
+        // never written and stay Background, as a read outside would count.
+        const std::int32_t inX = x & colMask_, inY = y & rowMask_;
+        if (inX != 0 && inX != colMask_ && inY != 0 && inY != rowMask_ && contains(x, y)) {
             const std::size_t i = index(x, y);
             if (!tileWritten(i / TileBytes))
                 return 0;
             const std::uint8_t* c = cells_ + i;
+            const std::ptrdiff_t across = std::ptrdiff_t(1) << rowShift_; // next column
             auto set = [](std::uint8_t v) { return v == Band || v == Visited ? 1u : 0u; };
-            return set(c[-TileSide - 1]) | set(c[-1]) << 1 | set(c[TileSide - 1]) << 2 | set(c[-TileSide]) << 3 |
-                   set(c[TileSide]) << 4 | set(c[-TileSide + 1]) << 5 | set(c[1]) << 6 | set(c[TileSide + 1]) << 7;
+            return set(c[-across - 1]) | set(c[-1]) << 1 | set(c[across - 1]) << 2 | set(c[-across]) << 3 |
+                   set(c[across]) << 4 | set(c[-across + 1]) << 5 | set(c[1]) << 6 | set(c[across + 1]) << 7;
         }
         return (isSet(x - 1, y - 1) ? 1u : 0u) | (isSet(x, y - 1) ? 2u : 0u) | (isSet(x + 1, y - 1) ? 4u : 0u) |
                (isSet(x - 1, y) ? 8u : 0u) | (isSet(x + 1, y) ? 16u : 0u) | (isSet(x - 1, y + 1) ? 32u : 0u) |
@@ -131,25 +138,32 @@ public:
     public:
         std::uint8_t operator[](std::int32_t y) const
         {
-            return base_[(static_cast<std::size_t>(y) >> TileShift << TileBytesShift) + (y & TileMask)];
+            return base_[(static_cast<std::size_t>(y) >> rowShift_ << TileBytesShift) + (y & rowMask_)];
         }
 
     private:
         friend class Raster;
-        explicit Column(const std::uint8_t* base) : base_(base) {}
+        Column(const std::uint8_t* base, int rowShift)
+            : base_(base), rowShift_(rowShift), rowMask_((std::int32_t(1) << rowShift) - 1)
+        {
+        }
         const std::uint8_t* base_; // row 0 of the column, in its top tile
+        int rowShift_;
+        std::int32_t rowMask_;
     };
-    Column column(std::int32_t x) const { return Column(cells_ + index(x, 0)); }
+    Column column(std::int32_t x) const { return Column(cells_ + index(x, 0), rowShift_); }
 
     // Sets rows firstRow..lastRow of column x to value, and marks them.
     void fillColumn(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow, int value);
 
     // ---- written tiles ----
-    static constexpr int TileShift = 6; // tiles of 64 x 64 cells
-    static constexpr std::int32_t TileSide = 1 << TileShift;
-    static constexpr std::int32_t TileMask = TileSide - 1;
-    static constexpr int TileBytesShift = 2 * TileShift;
+    static constexpr int TileBytesShift = 12;
     static constexpr std::size_t TileBytes = std::size_t(1) << TileBytesShift; // a page
+    // A tile is 2^a columns by 2^(12 - a) rows; a is 6 unless the raster is
+    // narrow or low (see above).
+    static int tileColumnShift(std::int64_t width, std::int64_t height);
+    std::int32_t tileWidth() const { return colMask_ + 1; }
+    std::int32_t tileHeight() const { return rowMask_ + 1; }
 
     // Marks rows firstRow..lastRow of column x as written.
     void markWritten(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow)
@@ -176,17 +190,17 @@ public:
             const std::size_t runStart = tile;
             while (tile < end && tileWritten(tile))
                 ++tile;
-            visit(static_cast<std::int32_t>(runStart - top) << TileShift,
-                  std::min(height_, static_cast<std::int32_t>(tile - top) << TileShift) - 1);
+            visit(static_cast<std::int32_t>(runStart - top) << rowShift_,
+                  std::min<std::int64_t>(height_, static_cast<std::int64_t>(tile - top) << rowShift_) - 1);
         }
     }
 
 private:
     std::size_t index(std::int32_t x, std::int32_t y) const
     {
-        const std::size_t tile = static_cast<std::size_t>(x >> TileShift) * static_cast<std::size_t>(tilesDown_) +
-                                 static_cast<std::size_t>(y >> TileShift);
-        return (tile << TileBytesShift) + static_cast<std::size_t>(((x & TileMask) << TileShift) | (y & TileMask));
+        const std::size_t tile = static_cast<std::size_t>(x >> colShift_) * static_cast<std::size_t>(tilesDown_) +
+                                 static_cast<std::size_t>(y >> rowShift_);
+        return (tile << TileBytesShift) + static_cast<std::size_t>(((x & colMask_) << rowShift_) | (y & rowMask_));
     }
     bool tileWritten(std::size_t tile) const { return (written_[tile / 64] >> (tile % 64)) & 1u; }
     // The first written tile in from..end-1, or end. The bits of a column's
@@ -207,6 +221,8 @@ private:
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::int32_t tilesDown_ = 0;    // tiles in a column of tiles
+    int colShift_ = 6, rowShift_ = 6; // a tile: 2^colShift_ columns, 2^rowShift_ rows
+    std::int32_t colMask_ = 63, rowMask_ = 63;
     std::uint8_t* cells_ = nullptr; // page-aligned, inside block_
     void* block_ = nullptr;         // from calloc
     std::vector<std::uint64_t> written_; // one bit per tile

@@ -93,3 +93,84 @@ TEST(Raster, MovingKeepsTheCellsAndNewSizeClearsThem)
     EXPECT_EQ(moved.read(129, 129), Raster::Background);
     EXPECT_TRUE(writtenRows(moved, 129).empty());
 }
+
+TEST(Raster, NarrowAndLowRastersTakeTilesOfTheirShape)
+{
+    // A band that fills a raster a few cells wide must not pay for square
+    // tiles' rim: at most an eighth more than the cells, plus a MiB.
+    const std::pair<std::int64_t, std::int64_t> shapes[] = {
+        {21, 70'000'000}, {70'000'000, 21}, {1, 2'000'000'000}, {2'000'000'000, 1},
+        {100, 20'000'000}, {5, 400'000},    {46'340, 46'340},   {130, 130},
+    };
+    for (const auto& [w, h] : shapes) {
+        const std::int64_t cells = w * h;
+        EXPECT_LE(Raster::bytesFor(w, h), cells + cells / 8 + (std::int64_t(1) << 20) + 4096) << w << " x " << h;
+    }
+    EXPECT_EQ(Raster::tileColumnShift(130, 130), 6);
+    EXPECT_EQ(Raster::tileColumnShift(46'340, 46'340), 6);
+}
+
+TEST(Raster, EveryTileShapeReadsWhatWasWritten)
+{
+    // Narrow, low and square rasters against a plain array of the same
+    // cells: reads, neighbour masks, column reads and searches, and the
+    // written runs covering every written cell.
+    const std::pair<std::int32_t, std::int32_t> shapes[] = {{5, 400'000}, {400'000, 5}, {40, 60'000}, {200, 150}};
+    for (const auto& [w, h] : shapes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        Raster r;
+        ASSERT_TRUE(r.setSize(w, h));
+        std::vector<std::uint8_t> plain(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+        auto cell = [&](std::int32_t x, std::int32_t y) -> std::uint8_t& {
+            return plain[static_cast<std::size_t>(x) * static_cast<std::size_t>(h) + static_cast<std::size_t>(y)];
+        };
+        std::uint32_t seed = 12345;
+        auto next = [&](std::uint32_t n) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<std::int32_t>((seed >> 8) % n);
+        };
+        for (int i = 0; i < 400; ++i) {
+            const std::int32_t x = next(static_cast<std::uint32_t>(w)), y = next(static_cast<std::uint32_t>(h));
+            const std::int32_t last = std::min(h - 1, y + next(300));
+            const int value = i % 5 == 0 ? Raster::Visited : Raster::Band;
+            if (i % 3 == 0) {
+                r.write(x, y, value);
+                cell(x, y) = static_cast<std::uint8_t>(value);
+            } else {
+                r.fillColumn(x, y, last, value);
+                for (std::int32_t row = y; row <= last; ++row)
+                    cell(x, row) = static_cast<std::uint8_t>(value);
+            }
+        }
+        auto plainMask = [&](std::int32_t x, std::int32_t y) {
+            static constexpr int dx[] = {-1, 0, 1, -1, 1, -1, 0, 1}, dy[] = {-1, -1, -1, 0, 0, 1, 1, 1};
+            std::uint32_t mask = 0;
+            for (int k = 0; k < 8; ++k) {
+                const std::int32_t nx = x + dx[k], ny = y + dy[k];
+                if (nx >= 0 && ny >= 0 && nx < w && ny < h && cell(nx, ny) != 0)
+                    mask |= 1u << k;
+            }
+            return mask;
+        };
+        int mismatches = 0;
+        for (std::int32_t x = 0; x < w; ++x) {
+            std::vector<bool> covered(static_cast<std::size_t>(h), false);
+            r.forWrittenRows(x, [&](std::int32_t first, std::int32_t last) {
+                for (std::int32_t y = first; y <= last; ++y)
+                    covered[static_cast<std::size_t>(y)] = true;
+            });
+            std::int32_t firstBand = -1;
+            for (std::int32_t y = 0; y < h; ++y) {
+                const std::uint8_t v = cell(x, y);
+                if (firstBand < 0 && v == Raster::Band)
+                    firstBand = y;
+                if (r.read(x, y) != v || (v != 0 && (!covered[static_cast<std::size_t>(y)] || r.column(x)[y] != v)) ||
+                    r.neighbourMask(x, y) != plainMask(x, y))
+                    ++mismatches;
+            }
+            if (r.findInColumn(x, 0, h - 1, Raster::Band) != firstBand)
+                ++mismatches;
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
