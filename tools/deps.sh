@@ -7,8 +7,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # libgeos-dev: the tests read the WKT and GeoJSON exports back with GEOS, and
 # the benchmarks (bench/) buffer tracks with it; libbenchmark-dev: bench/.
 # clang-14, libclang-rt-14-dev: the fuzz targets (tools/fuzz.sh).
+# locales: a test runs a job under a locale with a decimal comma.
 KORDAVA_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev gpsbabel fonts-dejavu-extra
-                  libgeos-dev libbenchmark-dev clang-14 libclang-rt-14-dev)
+                  libgeos-dev libbenchmark-dev clang-14 libclang-rt-14-dev locales)
 
 missing=()
 for p in "${KORDAVA_PACKAGES[@]}" ${KORDAVA_EXTRA_PACKAGES:-}; do

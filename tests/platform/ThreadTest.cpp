@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -97,4 +102,44 @@ TEST(Thread, TerminateIsSeenByTheBody)
     job.Terminate();
     queue.run();
     EXPECT_TRUE(job.Terminated());
+}
+
+TEST(Thread, BodyReadsAndWritesNumbersWithADecimalPointUnderAnyLocale)
+{
+    // The window's toolkit sets the process locale from the environment; on
+    // a Russian desktop that has a decimal comma. Such a locale is made here
+    // from the system's locale sources, when it has them.
+    char dirTemplate[] = "/tmp/kordava-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    const std::string command =
+        "localedef -i ru_RU -f UTF-8 " + dir + "/ru_RU.UTF-8 >/dev/null 2>&1";
+    const bool made = std::system(command.c_str()) == 0;
+    std::string before = std::setlocale(LC_ALL, nullptr);
+    setenv("LOCPATH", dir.c_str(), 1);
+    const bool comma = made && std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr;
+    double onOwner = 0;
+    if (comma)
+        std::sscanf("55.755831", "%lf", &onOwner);
+
+    double read = 0;
+    char written[32] = {};
+    if (comma) {
+        platform::EventQueue queue;
+        Job job(queue, [&](Job&) {
+            std::sscanf("55.755831", "%lf", &read);
+            std::snprintf(written, sizeof written, "%.6f", read);
+        });
+        job.setOnTerminate([&](platform::Thread&) { queue.stop(); });
+        job.Start();
+        queue.run();
+    }
+    std::setlocale(LC_ALL, before.c_str());
+    unsetenv("LOCPATH");
+    std::filesystem::remove_all(dir);
+    if (!comma)
+        GTEST_SKIP() << "no ru_RU locale could be made (package locales)";
+    ASSERT_EQ(onOwner, 55.0) << "the owner's locale has a decimal comma";
+    EXPECT_EQ(read, 55.755831);
+    EXPECT_STREQ(written, "55.755831");
 }
