@@ -6,6 +6,7 @@ void EventQueue::post(std::function<void()> fn)
 {
     std::lock_guard lock(mutex_);
     calls_.push_back(std::move(fn));
+    queued_.store(calls_.size(), std::memory_order_release);
     wake_.notify_one();
 }
 
@@ -13,6 +14,9 @@ void EventQueue::run()
 {
     for (;;) {
         std::function<void()> call;
+        const auto until = std::chrono::steady_clock::now() + Spin;
+        while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
+            cpuRelax();
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopped_ || !calls_.empty(); });
@@ -20,6 +24,7 @@ void EventQueue::run()
                 return; // stopped and drained
             call = std::move(calls_.front());
             calls_.pop_front();
+            queued_.store(calls_.size(), std::memory_order_relaxed);
         }
         call();
     }

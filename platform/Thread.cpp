@@ -12,15 +12,22 @@ void MainThread::invokeAndWait(const std::function<void()>& fn)
 {
     std::mutex doneMutex;
     std::condition_variable doneWake;
-    bool done = false;
+    std::atomic<bool> done{false};
     post([&] {
         fn();
         std::lock_guard lock(doneMutex);
-        done = true;
+        done.store(true, std::memory_order_release);
         doneWake.notify_one();
     });
+    if (answerSpin_.count() > 0) {
+        const auto until = std::chrono::steady_clock::now() + answerSpin_;
+        while (!done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+            cpuRelax();
+    }
+    // Taken even when the spin saw the answer: the call may still hold the
+    // mutex, which must outlive it.
     std::unique_lock lock(doneMutex);
-    doneWake.wait(lock, [&] { return done; });
+    doneWake.wait(lock, [&] { return done.load(std::memory_order_relaxed); });
 }
 
 Thread::Thread(MainThread& mainThread) : mainThread_(mainThread) {}

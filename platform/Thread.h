@@ -11,6 +11,7 @@
 // built on its event loop, the command line one built on a plain queue.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -25,7 +26,22 @@ public:
     virtual void invokeAndWait(const std::function<void()>& fn);
     // Queues fn to run on the main thread later; returns at once.
     virtual void post(std::function<void()> fn) = 0;
+
+protected:
+    // How long invokeAndWait looks for the answer before it sleeps. A main
+    // thread that answers within microseconds -- a queue served by a thread
+    // with nothing else to do -- then costs no sleep and wake-up per call,
+    // which is most of a call's time (a build makes two per raster column).
+    std::chrono::microseconds answerSpin_{0};
 };
+
+// A pause inside a busy wait: kinder to the other hardware thread.
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 class Thread {
 public:
