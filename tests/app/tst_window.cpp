@@ -1,17 +1,24 @@
 // The main window's parameter rules, builds, cancel and closing, on the
 // offscreen platform.
+#include "app/QtMainThread.h"
 #include "app/Unit1.h"
 #include "platform/Paths.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <thread>
+#include <vector>
 
 using namespace app_testing;
 using namespace testing_support;
@@ -87,11 +94,35 @@ private:
     void record(const char* label, const std::string& text) { last[QString::fromLatin1(label)] = QString::fromStdString(text); }
 };
 
+namespace {
+
+// Serves the event loop until done() or the deadline; false at the deadline.
+template <class Done>
+bool serveUntil(Done done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace
+
 class WindowTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void cleanup();
+
+    // The window's thread as workers reach it: calls run there, in order,
+    // and a worker that never stops calling does not keep the window from
+    // its own events (painting, the cancel button).
+    void workersCallsRunOnTheWindowsThreadInOrder();
+    void floodingWorkersLeaveTheWindowItsEvents();
 
     void trackBarsKeepEvenPositions_data();
     void trackBarsKeepEvenPositions();
@@ -695,6 +726,67 @@ void WindowTest::captionsShowWholeAndDoNotOverlap()
             if (other != w)
                 QVERIFY2(!w->geometry().intersects(other->geometry()),
                          qPrintable(what + " overlaps " + other->objectName()));
+    }
+}
+
+void WindowTest::workersCallsRunOnTheWindowsThreadInOrder()
+{
+    QObject context;
+    QtMainThread main(&context);
+    const auto windowThread = std::this_thread::get_id();
+    std::vector<int> seen; // touched on the window's thread only
+    bool allOnWindowThread = true;
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 1000; ++i)
+            main.invokeAndWait([&, i] {
+                allOnWindowThread = allOnWindowThread && std::this_thread::get_id() == windowThread;
+                seen.push_back(i);
+            });
+        finished = true;
+    });
+    const bool done = serveUntil([&] { return finished.load(); }, 10000);
+    worker.join();
+    QVERIFY(done);
+    QVERIFY(allOnWindowThread);
+    QCOMPARE(seen.size(), std::size_t(1000));
+    for (int i = 0; i < 1000; ++i)
+        QCOMPARE(seen[static_cast<std::size_t>(i)], i);
+}
+
+void WindowTest::floodingWorkersLeaveTheWindowItsEvents()
+{
+    // A worker calls back to back, as a build's hole search does, until a
+    // timer of the window's stops it -- or gives up after 3 s, which means
+    // the window never got to its timer. Then two at once: calls may still
+    // be queued when the window returns to its events, and none may be lost.
+    QObject context;
+    for (const int workers : {1, 2}) {
+        QtMainThread main(&context);
+        std::atomic<bool> stop{false};
+        bool stoppedByTimer = false;
+        long calls = 0; // window's thread only
+        QTimer::singleShot(50, &context, [&] {
+            stoppedByTimer = !stop.load();
+            stop = true;
+        });
+        std::atomic<int> running{workers};
+        auto flood = [&] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!stop && std::chrono::steady_clock::now() < giveUp)
+                main.invokeAndWait([&] { ++calls; });
+            stop = true;
+            --running;
+        };
+        std::vector<std::thread> threads;
+        for (int i = 0; i < workers; ++i)
+            threads.emplace_back(flood);
+        const bool ended = serveUntil([&] { return running.load() == 0; }, 10000);
+        for (auto& t : threads)
+            t.join();
+        QVERIFY2(ended, "a worker's call was never served");
+        QVERIFY2(stoppedByTimer, "the window's timer did not fire while the workers were calling");
+        QVERIFY(calls > 0);
     }
 }
 
