@@ -11,7 +11,7 @@
 
 QtMainThread::QtMainThread(QObject* context)
 {
-    answerSpin_ = Spin;
+    answerSpin_ = BurstSpin;
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0)
         throw std::runtime_error("eventfd failed");
@@ -27,11 +27,12 @@ QtMainThread::~QtMainThread()
 
 void QtMainThread::post(std::function<void()> fn)
 {
-    {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(fn));
-        queued_.store(calls_.size(), std::memory_order_release);
-    }
+    calls_.push(std::move(fn));
+    wake();
+}
+
+void QtMainThread::wake()
+{
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
 }
@@ -43,24 +44,15 @@ void QtMainThread::drain()
     using Clock = std::chrono::steady_clock;
     const auto sliceEnd = Clock::now() + Slice;
     for (;;) {
-        const auto spinEnd = std::min(Clock::now() + Spin, sliceEnd);
-        while (queued_.load(std::memory_order_acquire) == 0 && Clock::now() < spinEnd)
-            platform::cpuRelax();
-        std::function<void()> call;
-        {
-            std::lock_guard lock(mutex_);
-            if (calls_.empty())
-                return;
-            call = std::move(calls_.front());
-            calls_.pop_front();
-            queued_.store(calls_.size(), std::memory_order_relaxed);
-        }
+        calls_.awaitBriefly(std::min(Clock::now() + BurstSpin, sliceEnd));
+        const std::function<void()> call = calls_.tryPop();
+        if (!call)
+            return;
         call();
         if (Clock::now() >= sliceEnd) {
             // Back to the event loop; whatever is still queued was announced
             // by a wake-up this drain has read, so announce it again.
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+            wake();
             return;
         }
     }

@@ -51,7 +51,7 @@ const std::string& scratchFolder()
     return folder.path;
 }
 
-InlineBuild::Inline InlineBuild::mainThread_;
+platform::InlineMainThread InlineBuild::mainThread_;
 QuietStatus InlineBuild::status_;
 
 InlineBuild::InlineBuild() : Potok(mainThread_, status_) {}

@@ -73,11 +73,7 @@ public:
     using Potok::Execute;
 
 private:
-    struct Inline : platform::MainThread {
-        void invokeAndWait(const std::function<void()>& fn) override { fn(); }
-        void post(std::function<void()> fn) override { fn(); }
-    };
-    static Inline mainThread_;
+    static platform::InlineMainThread mainThread_;
     static QuietStatus status_;
 };
 

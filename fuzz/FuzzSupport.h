@@ -13,11 +13,7 @@
 
 namespace fuzzing {
 
-class InlineMainThread : public platform::MainThread {
-public:
-    void invokeAndWait(const std::function<void()>& fn) override { fn(); }
-    void post(std::function<void()> fn) override { fn(); }
-};
+using platform::InlineMainThread;
 
 // Keeps the last line of each kind, enough for the targets' checks.
 class LastStatus : public StatusSink {

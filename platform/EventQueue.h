@@ -1,39 +1,27 @@
 #pragma once
 // A main thread without a window: a queue of calls that the owning thread
 // serves until it is told to stop. The command line and the tests use it.
+// It has nothing else to do, so it answers a burst of calls without sleeping.
+#include "platform/CallQueue.h"
 #include "platform/Thread.h"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
 
 namespace platform {
 
 class EventQueue : public MainThread {
 public:
-    // A worker's calls come in bursts (two per raster column of a build), a
-    // microsecond apart: both sides look for the next call or the answer
-    // for a while before they sleep.
-    static constexpr std::chrono::microseconds Spin{50};
-    EventQueue() { answerSpin_ = Spin; }
+    EventQueue() { answerSpin_ = BurstSpin; }
 
-    void post(std::function<void()> fn) override;
+    void post(std::function<void()> fn) override { calls_.push(std::move(fn)); }
 
     // Serves queued calls on the calling thread until stop() has been called
     // (typically from a posted call, such as a termination callback).
     void run();
-    void stop();
+    void stop() { calls_.close(); }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> calls_;
-    std::atomic<std::size_t> queued_{0}; // calls_.size(), readable without the lock
-    bool stopped_ = false;
+    CallQueue calls_;
 };
 
 } // namespace platform

@@ -19,11 +19,8 @@ void MainThread::invokeAndWait(const std::function<void()>& fn)
         done.store(true, std::memory_order_release);
         doneWake.notify_one();
     });
-    if (answerSpin_.count() > 0) {
-        const auto until = std::chrono::steady_clock::now() + answerSpin_;
-        while (!done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
-            cpuRelax();
-    }
+    if (answerSpin_.count() > 0)
+        spinUntil([&] { return done.load(std::memory_order_acquire); }, std::chrono::steady_clock::now() + answerSpin_);
     // Taken even when the spin saw the answer: the call may still hold the
     // mutex, which must outlive it.
     std::unique_lock lock(doneMutex);

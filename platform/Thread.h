@@ -27,12 +27,25 @@ public:
     // Queues fn to run on the main thread later; returns at once.
     virtual void post(std::function<void()> fn) = 0;
 
+    // A worker's calls come in bursts, a microsecond apart (a build makes
+    // two per raster column), and a sleep and wake-up costs tens of
+    // microseconds, most of a call's time. A main thread that can answer at
+    // once looks for the next call this long before it sleeps, and the
+    // worker looks as long for the answer.
+    static constexpr std::chrono::microseconds BurstSpin{50};
+
 protected:
-    // How long invokeAndWait looks for the answer before it sleeps. A main
-    // thread that answers within microseconds -- a queue served by a thread
-    // with nothing else to do -- then costs no sleep and wake-up per call,
-    // which is most of a call's time (a build makes two per raster column).
+    // How long invokeAndWait looks for the answer before it sleeps.
     std::chrono::microseconds answerSpin_{0};
+};
+
+// A main thread that is the calling thread: a synchronized call runs in
+// place. For running a build's steps on one's own thread: tests, fuzzing,
+// benchmarks.
+class InlineMainThread : public MainThread {
+public:
+    void invokeAndWait(const std::function<void()>& fn) override { fn(); }
+    void post(std::function<void()> fn) override { fn(); }
 };
 
 // A pause inside a busy wait: kinder to the other hardware thread.
@@ -41,6 +54,18 @@ inline void cpuRelax()
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+// Looks at ready() until it holds or `until` has come; whether it holds.
+template <class Ready>
+bool spinUntil(Ready ready, std::chrono::steady_clock::time_point until)
+{
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        cpuRelax();
+    }
+    return true;
 }
 
 class Thread {

@@ -10,13 +10,8 @@
 
 namespace testing_support {
 
-// A main thread that is the calling thread: Synchronize runs the call in
-// place. For tests that drive one step of a build directly.
-class InlineMainThread : public platform::MainThread {
-public:
-    void invokeAndWait(const std::function<void()>& fn) override { fn(); }
-    void post(std::function<void()> fn) override { fn(); }
-};
+// For tests that drive one step of a build directly.
+using platform::InlineMainThread;
 
 // Records every status call as "kind: text".
 class RecordingStatus : public StatusSink {

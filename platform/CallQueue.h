@@ -1,0 +1,76 @@
+#pragma once
+// The calls waiting for a main thread, the command line's or the window's.
+// A standard mutex guards them, so that the thread sanitizer sees every
+// hand-over, and whether any is waiting can be read without it: a main thread
+// between two calls of a burst looks for the next one without locking.
+// Calls are never empty; an empty one stands for "none".
+#include "platform/Thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace platform {
+
+class CallQueue {
+public:
+    void push(std::function<void()> fn)
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(fn));
+        queued_.store(calls_.size(), std::memory_order_release);
+        wake_.notify_one();
+    }
+
+    // From now on waitPop() returns none once the queue is empty.
+    void close()
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        wake_.notify_one();
+    }
+
+    // Looks for a queued call, without the lock, until `until` has come.
+    void awaitBriefly(std::chrono::steady_clock::time_point until) const
+    {
+        spinUntil([&] { return queued_.load(std::memory_order_acquire) != 0; }, until);
+    }
+
+    // The next call, or none when none is queued.
+    std::function<void()> tryPop()
+    {
+        std::lock_guard lock(mutex_);
+        return popLocked();
+    }
+
+    // The next call, waiting for one; none once closed and empty.
+    std::function<void()> waitPop()
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return closed_ || !calls_.empty(); });
+        return popLocked();
+    }
+
+private:
+    std::function<void()> popLocked()
+    {
+        if (calls_.empty())
+            return {};
+        std::function<void()> call = std::move(calls_.front());
+        calls_.pop_front();
+        queued_.store(calls_.size(), std::memory_order_relaxed);
+        return call;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> calls_;
+    std::atomic<std::size_t> queued_{0}; // calls_.size(), readable without the lock
+    bool closed_ = false;
+};
+
+} // namespace platform
