@@ -42,6 +42,9 @@ void Potok::traceInnerZones(Raster& raster)
         firstPointFlag = 1;
         stepCount = 1;
         stoodOn.clear();
+        // The start and every cell moved onto, which is the cell the next
+        // step stands on.
+        stoodOn.insert({startX, startY});
         const std::int64_t linesBefore = pointLinesWritten;
         const CellPos start{startX, startY};
         for (;;) {
@@ -50,7 +53,6 @@ void Potok::traceInnerZones(Raster& raster)
             if (Terminated())
                 stepCount = 1;
             raster.write(curX, curY, Raster::Visited);
-            stoodOn.insert({curX, curY});
             NeighbourMask = raster.neighbourMask(curX, curY);
             if (verbose == 1) {
                 char line[64];
@@ -62,7 +64,7 @@ void Potok::traceInnerZones(Raster& raster)
             const CellPos next{curX + move.dx, curY + move.dy};
             // A step back onto one of this zone's own cells, other than the
             // start, would circle for ever: it ends the zone as a table error.
-            if (!move.listed || (next != start && stoodOn.contains(next))) {
+            if (!move.listed || (next != start && !stoodOn.insert(next))) {
                 StatusText = "Ошибка таблицы переходов";
                 showOuterStatus();
                 stepCount = 1;

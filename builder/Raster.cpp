@@ -11,13 +11,7 @@
 
 Raster::~Raster() { release(); }
 
-Raster::Raster(Raster&& other) noexcept
-    : width_(std::exchange(other.width_, 0)), height_(std::exchange(other.height_, 0)),
-      tilesDown_(std::exchange(other.tilesDown_, 0)), colShift_(other.colShift_), rowShift_(other.rowShift_),
-      colMask_(other.colMask_), rowMask_(other.rowMask_), cells_(std::exchange(other.cells_, nullptr)), block_(std::exchange(other.block_, nullptr)),
-      written_(std::move(other.written_))
-{
-}
+Raster::Raster(Raster&& other) noexcept { *this = std::move(other); }
 
 Raster& Raster::operator=(Raster&& other) noexcept
 {
@@ -88,7 +82,8 @@ bool Raster::setSize(std::int64_t width, std::int64_t height)
     release();
     if (width <= 0 || height <= 0 || width > MaxCells || height > MaxCells || width * height > MaxCells)
         return false;
-    const std::int64_t bytes = bytesFor(width, height);
+    const int colShift = tileColumnShift(width, height);
+    const std::int64_t bytes = tiledBytes(width, height, colShift);
     if (!fitsInMemory(bytes))
         return false;
     // calloc, one tile more than needed, and the cells from the first page
@@ -113,7 +108,7 @@ bool Raster::setSize(std::int64_t width, std::int64_t height)
     cells_ = reinterpret_cast<std::uint8_t*>((address + TileBytes - 1) & ~std::uintptr_t(TileBytes - 1));
     width_ = static_cast<std::int32_t>(width);
     height_ = static_cast<std::int32_t>(height);
-    colShift_ = tileColumnShift(width, height);
+    colShift_ = colShift;
     rowShift_ = TileBytesShift - colShift_;
     colMask_ = (std::int32_t(1) << colShift_) - 1;
     rowMask_ = (std::int32_t(1) << rowShift_) - 1;
