@@ -2,6 +2,7 @@
 // on standard error, exit status out.
 #include "cli/CliOptions.h"
 #include "tests/builder/InnerZoneAudit.h"
+#include "tests/cli/CliProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tools/trackgen/TrackGenerator.h"
 
@@ -16,39 +17,17 @@ using namespace testing_support;
 
 namespace {
 
-struct CliRunResult {
-    int status = -1;
-    std::string err;
-};
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+// The shared runner of the command-line tests.
+using CliRunResult = cli_process::Result;
+using cli_process::contains;
+const auto& quote = cli_process::shellQuote;
 
 CliRunResult runCliBinary(const TempDir& dir, const std::vector<std::string>& args)
 {
-    std::string cmd = quote(KORDAVA_CLI_PATH);
-    for (const auto& a : args)
-        cmd += " " + quote(a);
-    const std::string errFile = dir.path("stderr.txt");
-    cmd += " 2>" + quote(errFile) + " >/dev/null";
-    CliRunResult r;
-    const int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.err = readFile(errFile);
-    return r;
+    return cli_process::run(dir, args);
 }
 
-bool contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
-}
-
-const std::string Sample = std::string(KORDAVA_EXAMPLES_DIR) + "/sample.plt";
+const std::string& Sample = cli_process::sample();
 
 } // namespace
 
