@@ -11,7 +11,7 @@
 
 QtMainThread::QtMainThread(QObject* context)
 {
-    answerSpin_ = BurstSpin;
+    answersInBursts_ = true;
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0)
         throw std::runtime_error("eventfd failed");

@@ -34,10 +34,11 @@ public:
         wake_.notify_one();
     }
 
-    // Looks for a queued call, without the lock, until `until` has come.
-    void awaitBriefly(std::chrono::steady_clock::time_point until) const
+    // Looks for a queued call, without the lock, until `until` has come
+    // (see BurstWait). For the one thread that takes the calls.
+    void awaitBriefly(std::chrono::steady_clock::time_point until)
     {
-        spinUntil([&] { return queued_.load(std::memory_order_acquire) != 0; }, until);
+        consumerWait_.look([&] { return queued_.load(std::memory_order_acquire) != 0; }, until);
     }
 
     // The next call, or none when none is queued.
@@ -71,6 +72,7 @@ private:
     std::deque<std::function<void()>> calls_;
     std::atomic<std::size_t> queued_{0}; // calls_.size(), readable without the lock
     bool closed_ = false;
+    BurstWait consumerWait_;
 };
 
 } // namespace platform

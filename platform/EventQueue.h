@@ -11,7 +11,7 @@ namespace platform {
 
 class EventQueue : public MainThread {
 public:
-    EventQueue() { answerSpin_ = BurstSpin; }
+    EventQueue() { answersInBursts_ = true; }
 
     void post(std::function<void()> fn) override { calls_.push(std::move(fn)); }
 

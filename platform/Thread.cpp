@@ -19,8 +19,9 @@ void MainThread::invokeAndWait(const std::function<void()>& fn)
         done.store(true, std::memory_order_release);
         doneWake.notify_one();
     });
-    if (answerSpin_.count() > 0)
-        spinUntil([&] { return done.load(std::memory_order_acquire); }, std::chrono::steady_clock::now() + answerSpin_);
+    if (answersInBursts_)
+        answerWait_.look([&] { return done.load(std::memory_order_acquire); },
+                         std::chrono::steady_clock::now() + BurstSpin);
     // Taken even when the spin saw the answer: the call may still hold the
     // mutex, which must outlive it.
     std::unique_lock lock(doneMutex);

@@ -10,6 +10,7 @@
 // The owner's thread is represented by MainThread: the window supplies one
 // built on its event loop, the command line one built on a plain queue.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -17,36 +18,6 @@
 #include <thread>
 
 namespace platform {
-
-class MainThread {
-public:
-    virtual ~MainThread() = default;
-    // Runs fn on the main thread and returns when it has run. Never called
-    // from the main thread itself. By default: post, then wait for it.
-    virtual void invokeAndWait(const std::function<void()>& fn);
-    // Queues fn to run on the main thread later; returns at once.
-    virtual void post(std::function<void()> fn) = 0;
-
-    // A worker's calls come in bursts, a microsecond apart (a build makes
-    // two per raster column), and a sleep and wake-up costs tens of
-    // microseconds, most of a call's time. A main thread that can answer at
-    // once looks for the next call this long before it sleeps, and the
-    // worker looks as long for the answer.
-    static constexpr std::chrono::microseconds BurstSpin{50};
-
-protected:
-    // How long invokeAndWait looks for the answer before it sleeps.
-    std::chrono::microseconds answerSpin_{0};
-};
-
-// A main thread that is the calling thread: a synchronized call runs in
-// place. For running a build's steps on one's own thread: tests, fuzzing,
-// benchmarks.
-class InlineMainThread : public MainThread {
-public:
-    void invokeAndWait(const std::function<void()>& fn) override { fn(); }
-    void post(std::function<void()> fn) override { fn(); }
-};
 
 // A pause inside a busy wait: kinder to the other hardware thread.
 inline void cpuRelax()
@@ -67,6 +38,75 @@ bool spinUntil(Ready ready, std::chrono::steady_clock::time_point until)
     }
     return true;
 }
+
+// A busy wait for another thread pays only while that thread runs on a
+// processor of its own. On a machine with more runnable threads than
+// processors it does not: the look takes the processor the other thread
+// needs, and every wait costs the whole look. So a look that ran out makes
+// the next waits sleep at once, twice as many after each look that ran out
+// again (up to MaxSkip), and one that succeeds ends that.
+class BurstWait {
+public:
+    static constexpr unsigned MaxSkip = 1024;
+
+    // Whether ready() holds, looked at until `until` unless skipping.
+    template <class Ready>
+    bool look(Ready ready, std::chrono::steady_clock::time_point until)
+    {
+        // Relaxed: a waiter's own bookkeeping; concurrent waiters only share
+        // a guess.
+        const unsigned skip = skip_.load(std::memory_order_relaxed);
+        if (skip > 0) {
+            skip_.store(skip - 1, std::memory_order_relaxed);
+            return ready();
+        }
+        if (spinUntil(ready, until)) {
+            ranOut_.store(0, std::memory_order_relaxed);
+            return true;
+        }
+        const unsigned ranOut = std::min(std::max(2 * ranOut_.load(std::memory_order_relaxed), 1u), MaxSkip);
+        ranOut_.store(ranOut, std::memory_order_relaxed);
+        skip_.store(ranOut, std::memory_order_relaxed);
+        return false;
+    }
+
+private:
+    std::atomic<unsigned> skip_{0};   // waits left that do not look
+    std::atomic<unsigned> ranOut_{0}; // length of the last skip
+};
+
+class MainThread {
+public:
+    virtual ~MainThread() = default;
+    // Runs fn on the main thread and returns when it has run. Never called
+    // from the main thread itself. By default: post, then wait for it.
+    virtual void invokeAndWait(const std::function<void()>& fn);
+    // Queues fn to run on the main thread later; returns at once.
+    virtual void post(std::function<void()> fn) = 0;
+
+    // A worker's calls come in bursts, a microsecond apart (a build makes
+    // two per raster column), and a sleep and wake-up costs tens of
+    // microseconds, most of a call's time. A main thread that can answer at
+    // once looks for the next call this long before it sleeps, and the
+    // worker looks as long for the answer.
+    static constexpr std::chrono::microseconds BurstSpin{50};
+
+protected:
+    // Whether invokeAndWait looks for the answer (BurstSpin) before it sleeps.
+    bool answersInBursts_ = false;
+
+private:
+    BurstWait answerWait_;
+};
+
+// A main thread that is the calling thread: a synchronized call runs in
+// place. For running a build's steps on one's own thread: tests, fuzzing,
+// benchmarks.
+class InlineMainThread : public MainThread {
+public:
+    void invokeAndWait(const std::function<void()>& fn) override { fn(); }
+    void post(std::function<void()> fn) override { fn(); }
+};
 
 class Thread {
 public:

@@ -143,3 +143,31 @@ TEST(Thread, BodyReadsAndWritesNumbersWithADecimalPointUnderAnyLocale)
     EXPECT_EQ(read, 55.755831);
     EXPECT_STREQ(written, "55.755831");
 }
+
+TEST(BurstWait, LookThatRunsOutMakesTheNextWaitsSleepAtOnceTwiceAsManyEachTime)
+{
+    // Under more runnable threads than processors a busy wait only takes the
+    // processor away from the thread it waits for: after a look that ran out
+    // the next waits must not look, and a look that succeeds ends that.
+    platform::BurstWait wait;
+    int looks = 0;
+    const auto never = [&] { return ++looks, false; };
+    const auto soon = [] { return std::chrono::steady_clock::now() + std::chrono::microseconds(200); };
+    auto looksOf = [&](auto ready) {
+        looks = 0;
+        wait.look(ready, soon());
+        return looks;
+    };
+    EXPECT_GT(looksOf(never), 1); // ran out: skip 1
+    EXPECT_EQ(looksOf(never), 1);
+    EXPECT_GT(looksOf(never), 1); // ran out again: skip 2
+    EXPECT_EQ(looksOf(never), 1);
+    EXPECT_EQ(looksOf(never), 1);
+    EXPECT_GT(looksOf(never), 1); // skip 4
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(looksOf(never), 1);
+    EXPECT_TRUE(wait.look([] { return true; }, soon())); // success ends it
+    EXPECT_GT(looksOf(never), 1); // skip 1 again
+    EXPECT_EQ(looksOf(never), 1);
+    EXPECT_GT(looksOf(never), 1);
+}
