@@ -16,6 +16,8 @@ inline constexpr double MetresPerMicroDegree = 3.14 / 180.0 * 6.378e6 * 1e-6;
 // The factor by which the rasterizer scales longitude differences with the
 // curvature correction on: the cosine of the mean latitude in whole degrees,
 // the angle formed with 3.14 in extended precision and rounded to a double.
+// The vertex output divides by the same value, so a cell maps back onto its
+// point.
 inline double longitudeFactor(std::int32_t meanLatitude)
 {
     const long double angle = static_cast<long double>(meanLatitude) * 3.14 * (1.0L / 180.0L);

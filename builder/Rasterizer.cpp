@@ -9,6 +9,7 @@
 // with 3.14, when the curvature correction is on). Coordinates are saturated
 // 32-bit micro-degrees, so spans reach 2^32: spans, sizes and cell positions
 // are carried in 64 bits, and a raster too large to hold is refused.
+#include "builder/GroundScale.h"
 #include "builder/Potok.h"
 
 #include <algorithm>
@@ -25,16 +26,6 @@ struct Cell {
     std::int64_t y = 0;
     friend bool operator==(const Cell&, const Cell&) = default;
 };
-
-// The factor by which longitude differences are scaled when the curvature
-// correction is on: the cosine of the mean latitude, the angle formed with
-// 3.14 (not pi) in extended precision and rounded to a double. The vertex
-// output divides by the same value, so a cell maps back onto its point.
-double longitudeFactor(std::int32_t meanLatitude)
-{
-    const long double angle = static_cast<long double>(meanLatitude) * 3.14 * (1.0L / 180.0L);
-    return std::cos(static_cast<double>(angle));
-}
 
 // A longitude difference as the raster sees it: scaled in extended
 // precision and truncated when the curvature correction is on.
@@ -338,7 +329,7 @@ void Potok::rasterSize(std::int64_t& width, std::int64_t& height) const
     if (resolution <= 0 || bandWidth < 0)
         return;
     width = scaledLongitude(static_cast<std::int64_t>(trackBounds.maxX) - trackBounds.minX, earthCurvature,
-                            longitudeFactor(meanLatitude)) /
+                            ground::longitudeFactor(meanLatitude)) /
                 resolution +
             bandWidth;
     height = (static_cast<std::int64_t>(trackBounds.maxY) - trackBounds.minY) / resolution + bandWidth;
@@ -348,7 +339,7 @@ bool Potok::drawTrack(Raster& raster)
 {
     if (resolution <= 0 || bandWidth < 0 || pointCount <= 0)
         return false;
-    const double factor = longitudeFactor(meanLatitude);
+    const double factor = ground::longitudeFactor(meanLatitude);
     auto scaled = [&](std::int64_t d) { return scaledLongitude(d, earthCurvature, factor); };
     const std::int64_t half = bandWidth / 2;
     std::int64_t width = 0, height = 0;

@@ -1,5 +1,6 @@
 // Vertex filter and point output: what becomes of each cell the outer walk
 // reaches, and how a cell turns back into latitude and longitude.
+#include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "builder/TrackInput.h"
 
@@ -17,8 +18,8 @@ std::int32_t clampToInt32(std::int64_t v)
 
 // The inverse of the rasterizer's mapping: the row is counted up from the
 // bottom edge, half the band width is taken off both axes, and with the
-// curvature correction the column is divided back by the cosine of the mean
-// latitude (formed with 3.14, as the rasterizer forms it).
+// curvature correction the column is divided back by the rasterizer's own
+// longitude factor.
 void Potok::writeCellPoint(const Raster& raster, CellPos cell, std::int32_t lastValue)
 {
     const std::int64_t half = bandWidth / 2;
@@ -27,8 +28,7 @@ void Potok::writeCellPoint(const Raster& raster, CellPos cell, std::int32_t last
     const std::int64_t d = (cell.x - half) * resolution;
     std::int64_t lon;
     if (earthCurvature == 1) {
-        const double angle = static_cast<double>(static_cast<long double>(meanLatitude) * 3.14 / 180.0L);
-        const double scaled = static_cast<double>(d) / std::cos(angle);
+        const double scaled = static_cast<double>(d) / ground::longitudeFactor(meanLatitude);
         lon = static_cast<std::int64_t>(std::trunc(scaled)) + trackBounds.minX;
     } else {
         lon = d + trackBounds.minX;
