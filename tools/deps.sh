@@ -23,6 +23,10 @@ if ((${#missing[@]})); then
 fi
 
 # The benchmarks are named on: a build folder configured before they existed
-# keeps its old cached choice otherwise.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORDAVA_BUILD_BENCH=ON ${KORDAVA_CMAKE_ARGS:-} >/dev/null
+# keeps its old cached choice otherwise. Warnings stop the build only for the
+# test command (KORDAVA_WERROR=ON); named each time, so that a folder the tests
+# configured does not keep it for the sample's build.
+KORDAVA_WERROR="${KORDAVA_WERROR:-OFF}"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORDAVA_BUILD_BENCH=ON \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR="$KORDAVA_WERROR" ${KORDAVA_CMAKE_ARGS:-} >/dev/null
 cmake --build build -j"$(nproc)"

@@ -15,7 +15,7 @@ shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(plt_reader handover settings build)
 
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR="${KORDAVA_WERROR:-OFF}" -DCMAKE_CXX_COMPILER=clang++-14 \
   -DKORDAVA_FUZZ=ON -DKORDAVA_BUILD_APP=OFF -DKORDAVA_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}")
 

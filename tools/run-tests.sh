@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test: the plain build, then the tests
-# under the sanitizers and a short run of each fuzz target.
+# under the sanitizers and a short run of each fuzz target (CI's command).
+#   bash tools/run-tests.sh           everything, about 25 minutes on a fresh machine
+#   bash tools/run-tests.sh --quick   build and the plain suite only, for everyday work
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+quick=0
+case "${1:-}" in
+  --quick) quick=1 ;;
+  "") ;;
+  *) echo "usage: bash tools/run-tests.sh [--quick]" >&2; exit 2 ;;
+esac
+# Our CI stops on any warning of our own code.
+export KORDAVA_WERROR=ON
 source tools/deps.sh
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 ctest --test-dir build --output-on-failure -j"$(nproc)" | tee "$log"
-bash tools/sanitize.sh
-bash tools/fuzz.sh 20
+if ((!quick)); then
+  bash tools/sanitize.sh
+  bash tools/fuzz.sh 20
+fi
 # The plain suite's count, last, so that it closes the run's output.
 total="$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$log" | tail -1)"
 read -r all failed <<<"$total"

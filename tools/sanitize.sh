@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs="$(nproc)"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORDAVA_SANITIZE=address,undefined >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR="${KORDAVA_WERROR:-OFF}" -DKORDAVA_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -17,7 +17,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # The worker (Thread, the builds of the builder tests, which run on a
 # worker thread), the window and the hand-over server.
 tsan_targets=(platform_tests builder_tests tst_window tst_handover)
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORDAVA_SANITIZE=thread >/dev/null
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR="${KORDAVA_WERROR:-OFF}" -DKORDAVA_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
 # die_after_fork=0: some tests fork or run a child from a process that has
 # threads; ThreadSanitizer would otherwise end the child. It changes no

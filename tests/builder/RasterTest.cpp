@@ -116,7 +116,11 @@ TEST(Raster, EveryTileShapeReadsWhatWasWritten)
     // cells: reads, neighbour masks, column reads and searches, and the
     // written runs covering every written cell.
     const std::pair<std::int32_t, std::int32_t> shapes[] = {{5, 400'000}, {400'000, 5}, {40, 60'000}, {200, 150}};
-    for (const auto& [w, h] : shapes) {
+    for (const auto& shape : shapes) {
+        // Plain copies: lambdas below capture them (clang 14 takes no
+        // structured binding in a capture).
+        const std::int32_t w = shape.first;
+        const std::int32_t h = shape.second;
         SCOPED_TRACE(testing::Message() << w << " x " << h);
         Raster r;
         ASSERT_TRUE(r.setSize(w, h));
