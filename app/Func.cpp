@@ -4,6 +4,7 @@
 // line leaves its setting alone and never spoils the others.
 #include "app/Func.h"
 
+#include "app/PathNames.h"
 #include "app/SettingsFile.h"
 #include "app/Unit1.h"
 #include "platform/Paths.h"
@@ -22,15 +23,6 @@ bool inRange(const std::optional<long long>& value, long long lo, long long hi)
     return value && *value >= lo && *value <= hi;
 }
 
-QString folderOf(const QString& path)
-{
-    return QString::fromStdString(platform::extractFilePath(path.toStdString()));
-}
-
-QString nameOf(const QString& path)
-{
-    return QString::fromStdString(platform::extractFileName(path.toStdString()));
-}
 
 QString defaultInputName(const QString& folder)
 {

@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 
 #include "app/Func.h"
+#include "app/PathNames.h"
 #include "app/Unit2.h"
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
@@ -44,15 +45,6 @@ QSlider* makeTrackBar(QWidget* parent, int min, int max, int tick, int position)
     return bar;
 }
 
-QString folderOf(const QString& path)
-{
-    return QString::fromStdString(platform::extractFilePath(path.toStdString()));
-}
-
-QString nameOf(const QString& path)
-{
-    return QString::fromStdString(platform::extractFileName(path.toStdString()));
-}
 
 } // namespace
 
@@ -63,17 +55,11 @@ QFont WindowFont()
     return font;
 }
 
-float PermittedDeviation(std::int32_t bandWidth, std::int32_t resolution)
-{
-    // Shared with the command line's summary and exports.
-    return ground::permittedDeviation(bandWidth, resolution);
-}
-
 QString DeviationText(std::int32_t bandWidth, std::int32_t resolution)
 {
     char text[64];
     std::snprintf(text, sizeof text, "Отклонение не более: %.0f м",
-                  static_cast<double>(PermittedDeviation(bandWidth, resolution)));
+                  static_cast<double>(ground::permittedDeviation(bandWidth, resolution)));
     return QString::fromUtf8(text);
 }
 

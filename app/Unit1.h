@@ -26,11 +26,8 @@
 
 class Potok;
 
-// Half the band width on the ground, in metres, computed in the precision
-// steps the readout has always used (single-precision intermediate results),
-// so that the shown value never differs from what dispatchers are used to.
-float PermittedDeviation(std::int32_t bandWidth, std::int32_t resolution);
-// "Отклонение не более: %.0f м" for the above.
+// "Отклонение не более: %.0f м" for the permitted deviation of the build
+// (ground::permittedDeviation).
 QString DeviationText(std::int32_t bandWidth, std::int32_t resolution);
 
 class TTrevantForm : public QWidget, public StatusSink {

@@ -10,6 +10,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    InstallToolkitTranslations(app);
     return RunGuarded(
         [&] {
             platform::setBeepHandler([](int, int) {

@@ -18,9 +18,6 @@
 
 namespace {
 
-// Exact products of cell coordinates need more than 64 bits.
-__extension__ typedef __int128 Wide;
-
 struct Cell {
     std::int64_t x = 0;
     std::int64_t y = 0;
@@ -194,11 +191,6 @@ private:
     {
         const Int q = n / d;
         return q * d > n ? q - 1 : q;
-    }
-    template <class Int>
-    static Int ceilDiv(Int n, Int d) // d > 0
-    {
-        return -floorDiv(-n, d);
     }
 
     // The largest m >= 0 with 4 * m^2 < k, for k > 0.

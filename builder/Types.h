@@ -4,6 +4,10 @@
 #include <memory>
 #include <vector>
 
+// Exact products and sums of products of micro-degree or cell coordinates
+// need more than 64 bits.
+__extension__ typedef __int128 Wide;
+
 // One track point in micro-degrees, truncated toward zero from decimal degrees.
 struct TrackPoint {
     std::int32_t x = 0; // longitude * 10^6

@@ -9,8 +9,6 @@
 
 namespace {
 
-__extension__ typedef __int128 Wide;
-
 // Twice the signed area, positive when the ring turns counter-clockwise
 // (x east, y north). Exact: the sum of a long ring's cross products needs
 // more than 64 bits.

@@ -8,8 +8,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # the benchmarks (bench/) buffer tracks with it; libbenchmark-dev: bench/.
 # clang-14, libclang-rt-14-dev: the fuzz targets (tools/fuzz.sh).
 # locales: a test runs a job under a locale with a decimal comma.
+# qt6-translations-l10n: the toolkit's Russian texts for dialogs.
 KORDAVA_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev gpsbabel fonts-dejavu-extra
-                  libgeos-dev libbenchmark-dev clang-14 libclang-rt-14-dev locales)
+                  libgeos-dev libbenchmark-dev clang-14 libclang-rt-14-dev locales
+                  qt6-translations-l10n)
 
 missing=()
 for p in "${KORDAVA_PACKAGES[@]}" ${KORDAVA_EXTRA_PACKAGES:-}; do

@@ -4,6 +4,9 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <stdexcept>
 #include <QtTest>
@@ -23,6 +26,7 @@ private slots:
     void oneParameterAsksForOutput();
     void startupExceptionIsShownAndExitIsZero_data();
     void startupExceptionIsShownAndExitIsZero();
+    void saveDialogSpeaksRussian();
 };
 
 void StartupTest::noParameterIsIdle()
@@ -139,6 +143,23 @@ void StartupTest::startupExceptionIsShownAndExitIsZero()
         [&](const QString& text) { shown << text; });
     QCOMPARE(status, 0);
     QCOMPARE(shown, kind == 2 ? QStringList{} : QStringList{message});
+}
+
+void StartupTest::saveDialogSpeaksRussian()
+{
+    // The toolkit's own dialog, as the window shows it on a desktop without a
+    // native one: its buttons must be in the program's language.
+    QVERIFY(InstallToolkitTranslations(*QCoreApplication::instance()));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    QVERIFY(box);
+    QStringList texts;
+    for (QAbstractButton* button : box->buttons())
+        texts << button->text().remove(QLatin1Char('&'));
+    QVERIFY2(texts.contains(QStringLiteral("Сохранить")), qPrintable(texts.join(QLatin1Char(','))));
+    QVERIFY2(texts.contains(QStringLiteral("Отмена")), qPrintable(texts.join(QLatin1Char(','))));
 }
 
 QTEST_MAIN(StartupTest)

@@ -2,6 +2,7 @@
 // offscreen platform.
 #include "app/QtMainThread.h"
 #include "app/Unit1.h"
+#include "builder/GroundScale.h"
 #include "platform/Paths.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -216,7 +217,7 @@ void WindowTest::deviationReadout()
     QFETCH(int, resolution);
     QFETCH(QString, text);
     QFETCH(double, metres);
-    QVERIFY(std::fabs(PermittedDeviation(bandWidth, resolution) - metres) < 0.001);
+    QVERIFY(std::fabs(ground::permittedDeviation(bandWidth, resolution) - metres) < 0.001);
 
     ScriptedDialogs dialogs;
     TTrevantForm form({}, &dialogs);

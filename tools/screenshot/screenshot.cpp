@@ -5,6 +5,7 @@
 //   kordava-screenshot window   OUT.png TRACK.plt POLYGON.plt
 //   kordava-screenshot building OUT.png
 //   kordava-screenshot about    OUT.png
+#include "app/Startup.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 
@@ -47,6 +48,7 @@ bool save(QWidget& widget, const QString& path)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    InstallToolkitTranslations(app);
     const QStringList args = QApplication::arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: kordava-screenshot window|building|about OUT.png [TRACK.plt POLYGON.plt]\n");
