@@ -11,6 +11,34 @@
 
 namespace ground {
 
+// Longitudes in micro-degrees: half a turn and a whole one round the Earth.
+inline constexpr std::int64_t HalfTurn = 180000000;
+inline constexpr std::int64_t Turn = 360000000;
+
+// Coordinates on the Earth, in decimal degrees as a track gives them; NaN is
+// on neither range.
+inline bool latitudeOnEarth(double degrees) { return degrees >= -90.0 && degrees <= 90.0; }
+inline bool longitudeOnEarth(double degrees) { return degrees >= -180.0 && degrees <= 180.0; }
+
+// A longitude moved by whole turns into -180..180 degrees. A track that
+// crosses the antimeridian is built with its longitudes taken past +-180
+// (see computeBounds); what is written goes back onto the usual range.
+inline std::int64_t wrapLongitude(std::int64_t micro)
+{
+    if (micro > HalfTurn)
+        return micro - (micro - HalfTurn + Turn - 1) / Turn * Turn;
+    if (micro < -HalfTurn)
+        return micro + (-HalfTurn - micro + Turn - 1) / Turn * Turn;
+    return micro;
+}
+
+// The copy of a longitude, whole turns apart, that lies nearest to `centre`
+// (within half a turn of it).
+inline std::int64_t nearestTurn(std::int64_t micro, std::int64_t centre)
+{
+    return centre + wrapLongitude(micro - centre);
+}
+
 inline constexpr double MetresPerMicroDegree = 3.14 / 180.0 * 6.378e6 * 1e-6;
 
 // The factor by which the rasterizer scales longitude differences with the

@@ -80,6 +80,13 @@ void Potok::Execute()
         showInputLine();
         return finishBuild(Outcome::NoPoints);
     }
+    // A coordinate off the Earth (swapped columns, a corrupt line, an
+    // infinite value) would only ask for an impossible raster.
+    if (offEarth) {
+        StatusText = offEarthText();
+        showAlert();
+        return finishBuild(Outcome::OffEarth);
+    }
 
     computeBounds();
     if (!drawTrack(raster)) {

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
         OutputNotCreated, // "Не создан файл POLYGON.plt"
         NoPoints,         // "Ошибка записи массива"
         RasterTooLarge,   // "Растр слишком велик, увеличьте разрешение"
+        OffEarth,         // "Неверные координаты в строке N: ..."
         OuterFailed,      // outer walk ended with stepCount 1
         InnerIncomplete,  // "Внутренний полигон не достроен"
         Cancelled,        // terminate flag set, build otherwise ended normally
@@ -81,6 +83,18 @@ public:
     // ---- state of the steps ----
     std::vector<TrackPoint> points;
     std::int32_t pointCount = 0;
+    std::int32_t headerCount = 0; // the count line's number (a file), or the records handed over
+    // The first point read whose coordinates are not on the Earth, in the
+    // values the track gave: its line of the file (record of a handed-over
+    // block, from 1) and the first coordinate out of range.
+    struct OffEarth {
+        std::int64_t where = 0;
+        bool latitude = true;
+        double value = 0;
+    };
+    std::optional<OffEarth> offEarth;
+    // The status that ends a build with such a point; empty without one.
+    std::string offEarthText() const;
     std::array<CellPos, 1000> runBuffer{}; // cells of the current straight run
     std::int32_t runLength = 0;
     std::int32_t outLatDeg = 0, outLatMicro = 0, outLonDeg = 0, outLonMicro = 0;
@@ -119,6 +133,7 @@ protected:
 private:
     int readReceivedTrack(std::int32_t& pointsAllocated);
     int readTrackFile(std::int32_t& pointsAllocated);
+    void noteOffEarth(std::int64_t where, double latitude, double longitude);
     void finishBuild(Outcome outcome);
 
     StatusSink& sink_;

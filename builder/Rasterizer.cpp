@@ -275,6 +275,43 @@ void closeOneCellGaps(Raster& raster)
     }
 }
 
+// A track that crosses the antimeridian jumps from about +180 to about -180
+// degrees between two points, and its bounds would span the whole latitude
+// circle. Each step is taken the short way round instead (a step of more than
+// half a turn becomes one the other way), so the longitudes run on past
+// +-180; this is kept only when it makes the track's span narrower, which a
+// track that truly goes round the globe does not. Point 0 keeps its value, so
+// with every longitude within -180..180 degrees the others stay within one
+// turn of it (+-540 degrees, well inside 32 bits). A track with a longitude
+// off the Earth is left as it is: the build refuses it before this.
+void unwrapLongitudes(std::vector<TrackPoint>& points, std::int32_t count)
+{
+    const auto n = static_cast<std::size_t>(count);
+    if (n < 2)
+        return;
+    for (std::size_t i = 0; i < n; ++i)
+        if (points[i].x > ground::HalfTurn || points[i].x < -ground::HalfTurn)
+            return;
+    auto unwrapped = [&](auto visit) {
+        std::int64_t at = points[0].x;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0)
+                at += ground::wrapLongitude(static_cast<std::int64_t>(points[i].x) - points[i - 1].x);
+            visit(i, at);
+        }
+    };
+    std::int64_t rawMin = points[0].x, rawMax = rawMin, minX = rawMin, maxX = rawMin;
+    unwrapped([&](std::size_t i, std::int64_t x) {
+        rawMin = std::min<std::int64_t>(rawMin, points[i].x);
+        rawMax = std::max<std::int64_t>(rawMax, points[i].x);
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+    });
+    if (maxX - minX >= rawMax - rawMin)
+        return;
+    unwrapped([&](std::size_t i, std::int64_t x) { points[i].x = static_cast<std::int32_t>(x); });
+}
+
 } // namespace
 
 // computeBounds: the first point to draw, the bounds of the drawn points and
@@ -289,6 +326,7 @@ void Potok::computeBounds()
     firstIndex = 0;
     if (pointCount <= 0)
         return;
+    unwrapLongitudes(points, pointCount);
     const TrackPoint first = points[0];
     for (pointIndex = 1; pointIndex < pointCount; ++pointIndex) {
         if (points[static_cast<std::size_t>(pointIndex)].x != first.x ||

@@ -1,8 +1,10 @@
 // Track input: readTrack, the first step of a build, and the PLT line format.
 #include "builder/TrackInput.h"
 
+#include "builder/GroundScale.h"
 #include "builder/Potok.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <climits>
@@ -85,6 +87,21 @@ std::string formatPointLine(std::int32_t latMicro, std::int32_t lonMicro, std::i
     std::string line = "  " + formatCoordinate(latMicro) + ",  " + formatCoordinate(lonMicro) + ",";
     line += std::to_string(code) + ", " + std::to_string(last) + LineEnd;
     return line;
+}
+
+std::int32_t parseCount(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        negative = text[at++] == '-';
+    std::int64_t value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        value = std::min<std::int64_t>(value * 10 + (text[at] - '0'), std::int64_t(INT32_MAX) + 1);
+    value = negative ? -value : value;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 namespace {
@@ -170,52 +187,88 @@ int Potok::readTrack(std::int32_t& pointsAllocated)
 {
     pointsAllocated = 0;
     pointCount = 0;
+    headerCount = 0;
     points.clear();
+    offEarth.reset();
     return receivedTrack ? readReceivedTrack(pointsAllocated) : readTrackFile(pointsAllocated);
 }
 
 int Potok::readTrackFile(std::int32_t& pointsAllocated)
 {
     plt::Piece piece;
-    if (!plt::readPiece(inputFile, piece))
+    // The file's own line numbers, for messages: a long line read in several
+    // pieces is still one line.
+    std::int64_t nextLine = 1, line = 0;
+    auto read = [&] {
+        if (!plt::readPiece(inputFile, piece))
+            return false;
+        line = nextLine;
+        if (piece.hasLineEnd)
+            ++nextLine;
+        return true;
+    };
+    if (!read())
         return 0;
     plt::writePiece(outputFile, piece);
     StatusText = inputName;
     showInputLine();
 
-    for (int line = 2; line <= 4; ++line) {
-        if (!plt::readPiece(inputFile, piece))
+    for (int headerLine = 2; headerLine <= 4; ++headerLine) {
+        if (!read())
             return 0;
         plt::writePiece(outputFile, piece);
     }
 
-    if (!plt::readPiece(inputFile, piece))
+    if (!read())
         return 0;
     plt::writeLine(outputFile, plt::DescriptionLine);
 
-    if (!plt::readPiece(inputFile, piece))
+    if (!read())
         return 0;
-    int headerCount = 0;
-    std::sscanf(piece.text.c_str(), "%d", &headerCount);
+    headerCount = plt::parseCount(piece.text);
     plt::writePiece(outputFile, piece);
 
-    // Room for the announced count plus ten. The array grows as lines come
-    // instead of being allocated up front, so a huge announced count costs
-    // nothing until the lines exist.
-    const std::int64_t capacity = static_cast<std::int64_t>(headerCount) + 10;
+    // Every point line is read, whatever the count line says: programs that
+    // write this format put 0 there or no number at all. The array grows as
+    // lines come, so memory follows the lines, never the announced count.
     pointsAllocated = 1;
 
     double latitude = 0, longitude = 0; // kept from line to line
-    while (pointCount < capacity) {
-        if (!plt::readPiece(inputFile, piece))
-            break;
+    while (pointCount < INT32_MAX && read()) {
         int code = outBreakCode;
         plt::parsePointLine(piece.text, latitude, longitude, code);
         outBreakCode = code;
+        noteOffEarth(line, latitude, longitude);
         points.push_back({plt::toMicroDegrees(longitude), plt::toMicroDegrees(latitude)});
         ++pointCount;
     }
+    if (pointCount > 0 && pointCount != headerCount) {
+        StatusText = "Точек " + std::to_string(pointCount) + ", в заголовке " + std::to_string(headerCount);
+        showAlert();
+    }
     return pointCount;
+}
+
+void Potok::noteOffEarth(std::int64_t where, double latitude, double longitude)
+{
+    if (offEarth)
+        return;
+    if (!ground::latitudeOnEarth(latitude))
+        offEarth = OffEarth{where, true, latitude};
+    else if (!ground::longitudeOnEarth(longitude))
+        offEarth = OffEarth{where, false, longitude};
+}
+
+std::string Potok::offEarthText() const
+{
+    if (!offEarth)
+        return {};
+    // Six decimals as the track gives them; a value too long for a status
+    // line (1e300) in exponent form.
+    char value[64];
+    std::snprintf(value, sizeof value, std::fabs(offEarth->value) < 1e9 ? "%f" : "%g", offEarth->value);
+    return std::string("Неверные координаты в ") + (receivedTrack ? "записи " : "строке ") +
+           std::to_string(offEarth->where) + ": " + (offEarth->latitude ? "широта " : "долгота ") + value;
 }
 
 std::shared_ptr<ReceivedBlock> copyReceivedBlock(const void* lpData, std::uint32_t cbData)
@@ -231,6 +284,7 @@ std::shared_ptr<ReceivedBlock> copyReceivedBlock(const void* lpData, std::uint32
 int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
 {
     const std::int32_t count = receivedTrack->count();
+    headerCount = count;
     plt::writeLine(outputFile, plt::HeaderLine1);
     plt::writeLine(outputFile, plt::HeaderLine2);
     plt::writeLine(outputFile, plt::HeaderLine3);
@@ -247,6 +301,7 @@ int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
         double longitude = 0, latitude = 0;
         std::memcpy(&longitude, record + 4, sizeof longitude);
         std::memcpy(&latitude, record + 12, sizeof latitude);
+        noteOffEarth(static_cast<std::int64_t>(i) + 1, latitude, longitude);
         points.push_back({plt::toMicroDegrees(longitude), plt::toMicroDegrees(latitude)});
         ++pointCount;
     }

@@ -49,6 +49,11 @@ std::string formatCoordinate(std::int32_t micro);
 // "  lat,  lon,code, last" with CR LF.
 std::string formatPointLine(std::int32_t latMicro, std::int32_t lonMicro, std::int32_t code, std::int32_t last);
 
+// The number on the point-count line, read as the track format's "%d" reads
+// it (blanks, a sign, digits); 0 when no number is there. A number beyond
+// 32 bits saturates.
+std::int32_t parseCount(std::string_view text);
+
 // Parses one point line with the track format's scan pattern; latitude and
 // longitude keep their previous values when they do not parse.
 void parsePointLine(const std::string& line, double& latitude, double& longitude, int& code);

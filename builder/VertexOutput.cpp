@@ -34,7 +34,9 @@ void Potok::writeCellPoint(const Raster& raster, CellPos cell, std::int32_t last
         lon = d + trackBounds.minX;
     }
     outLatMicro = clampToInt32(lat);
-    outLonMicro = clampToInt32(lon);
+    // A track across the antimeridian is drawn with longitudes past +-180;
+    // every written point is back on -180..180, so a ring may jump across.
+    outLonMicro = clampToInt32(ground::wrapLongitude(lon));
     const std::string line = plt::formatPointLine(outLatMicro, outLonMicro, outBreakCode, lastValue);
     // Kept for the fields' documented meaning: whole degrees and the fraction.
     outLatDeg = outLatMicro / 1000000;

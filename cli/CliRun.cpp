@@ -196,7 +196,8 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     if (job.outcome() != Potok::Outcome::NoPoints && wroteFile && drawnBegin < drawnEnd) {
         finished.track = std::span<const TrackPoint>(job.points).subspan(drawnBegin, drawnEnd - drawnBegin);
         finished.frame = {trackBounds.minX, trackBounds.minY,
-                          job.earthCurvature == 1 ? ground::longitudeFactor(job.meanLatitude) : 1.0};
+                          job.earthCurvature == 1 ? ground::longitudeFactor(job.meanLatitude) : 1.0,
+                          (static_cast<std::int64_t>(trackBounds.minX) + trackBounds.maxX) / 2};
     }
     const AfterBuildResult after = afterBuild(o, finished, err);
 

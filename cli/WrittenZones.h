@@ -5,7 +5,10 @@
 // corridor all describe exactly the point lines a PLT reader sees, and the
 // builder needs no hook for them. Coordinates stay the exact micro-degrees of
 // the written text; nothing goes through a double on the way.
+#include "builder/GroundScale.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,10 +49,16 @@ struct PlaneFrame {
     std::int32_t minX = 0;
     std::int32_t minY = 0;
     double lonFactor = 1.0; // 1 without the curvature correction
+    // The middle of the build's longitude bounds. A track across the
+    // antimeridian is drawn with longitudes past +-180 and its zones are
+    // written back on -180..180: each longitude is taken as its copy, whole
+    // turns apart, nearest to this middle. None: longitudes as they are.
+    std::optional<std::int64_t> centreX;
 
     PlanePoint operator()(GeoPoint p) const
     {
-        return {(static_cast<double>(p.lon) - minX) * lonFactor, static_cast<double>(p.lat) - minY};
+        const std::int64_t lon = centreX ? ground::nearestTurn(p.lon, *centreX) : p.lon;
+        return {(static_cast<double>(lon) - minX) * lonFactor, static_cast<double>(p.lat) - minY};
     }
 };
 

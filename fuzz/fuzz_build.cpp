@@ -155,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        outcome != Potok::Outcome::InputNotOpened && outcome != Potok::Outcome::OutputNotCreated &&
                        outcome != Potok::Outcome::NoPoints,
                    "unexpected outcome");
+    if (outcome == Potok::Outcome::OffEarth)
+        fuzzing::check(status.alert.rfind("Неверные координаты в ", 0) == 0, "off the Earth without its line");
     if (outcome == Potok::Outcome::RasterTooLarge)
         fuzzing::check(status.alert == "Растр слишком велик, увеличьте разрешение", "too large without its line");
     if (job.buildOuter != 1)

@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::check(static_cast<std::size_t>(job.pointCount) == job.points.size(), "every point read is held");
     // Six header lines come first; each point is one further line.
     fuzzing::check(pieces >= 6 || count == 0, "points without a whole header");
-    fuzzing::check(count == 0 || static_cast<std::size_t>(count) <= pieces - 6, "more points than point lines");
+    // Every point line is read, whatever the count line says.
+    fuzzing::check(static_cast<std::size_t>(count) == (pieces > 6 ? pieces - 6 : 0), "a point line not read");
 
     // The output starts with the header as read: every line ends in CR LF,
     // and its description line is always ours.

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -73,9 +74,11 @@ public:
         record("Label2", t);
         TTrevantForm::showOutputLine(t);
     }
+    std::vector<QString> alerts; // every text sent to Label9
     void showAlert(const std::string& t) override
     {
         record("Label9", t);
+        alerts.push_back(QString::fromStdString(t));
         TTrevantForm::showAlert(t);
     }
     void showInnerStatus(const std::string& t) override
@@ -147,6 +150,7 @@ private slots:
     void openFileReleasesReceivedTrack();
     void openFileCancelChangesNothing();
     void cancelDuringBuildShowsWhatTheWorkerWrote();
+    void countLineThatDisagreesIsShownInLabel9();
     void closingDuringBuildWaitsForTheWorker();
     void destroyingDuringBuildIsSafe();
     void sameBytesAsCommandLine_data();
@@ -604,6 +608,27 @@ void WindowTest::cancelDuringBuildShowsWhatTheWorkerWrote()
                          "Выполнено построение внутренних зон"})
                 .contains(form.Label11->text()));
     QVERIFY(fileExists(dir.path("out.plt"))); // never deleted
+}
+
+void WindowTest::countLineThatDisagreesIsShownInLabel9()
+{
+    // Written with 0 on the count line, as a common converter writes it:
+    // every point is built, and Label9 says so in a few words.
+    TempDir dir;
+    std::string track = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
+                        "0,2,255,Converted,0,0,2,8421376\r\n0\r\n";
+    for (int i = 0; i < 12; ++i)
+        track += "  55.7" + std::to_string(10 + i) + "000,  37.600000,0, 0.0,45000.0, 01-Jan-23,00:00:00\r\n";
+    const std::string input = dir.write("converted.plt", track);
+    ScriptedDialogs dialogs;
+    RecordingForm form({}, &dialogs);
+    form.OpenDialog1.fileName = QString::fromStdString(input);
+    QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "out.plt")));
+    const QString alert = QStringLiteral("Точек 12, в заголовке 0");
+    QVERIFY(std::find(form.alerts.begin(), form.alerts.end(), alert) != form.alerts.end());
+    // The text fits Label9's room in the window, up to its right edge.
+    form.showAlert(alert.toStdString());
+    QVERIFY2(form.Label9->geometry().right() < form.width(), qPrintable(QString::number(form.Label9->width())));
 }
 
 void WindowTest::closingDuringBuildWaitsForTheWorker()

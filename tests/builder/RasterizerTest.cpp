@@ -1,5 +1,6 @@
 // The rasterizer: first point, bounds, raster geometry, the round pen and
 // the closing of one-cell gaps, and rasters too large to hold.
+#include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "builder/TrackInput.h"
 #include "platform/Memory.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <random>
 
 using namespace testing_support;
@@ -321,4 +323,93 @@ TEST(DrawTrackPen, LineMatchesTheExactBandOfTheSegment)
     expectExactLine({0, 0}, {300007, 7}, 6);
     expectExactLine({0, 0}, {-5, 300011}, 10);
     expectExactLine({-150001, 3}, {150002, -4}, 4);
+}
+
+// ---- tracks across the antimeridian ----
+
+namespace {
+
+std::string trackFile(const std::vector<std::pair<double, double>>& latLon)
+{
+    std::string text = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
+                       "0,2,255,Across,0,0,2,8421376\r\n" +
+                       std::to_string(latLon.size()) + "\r\n";
+    for (const auto& [lat, lon] : latLon) {
+        char line[96];
+        std::snprintf(line, sizeof line, "  %.6f,  %.6f,0, 0.0,45000.0, 01-Jan-23,00:00:00\r\n", lat, lon);
+        text += line;
+    }
+    return text;
+}
+
+// Longitudes of the point lines after the six header lines, micro-degrees.
+std::vector<std::int64_t> writtenLongitudes(const std::string& text)
+{
+    std::vector<std::int64_t> lons;
+    int line = 0;
+    for (std::size_t at = 0; at < text.size(); ++line) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        double lat = 0, lon = 0;
+        if (line >= 6 && std::sscanf(text.substr(at, end - at).c_str(), "%lf ,%lf", &lat, &lon) == 2)
+            lons.push_back(static_cast<std::int64_t>(std::llround(lon * 1e6)));
+        at = end;
+    }
+    return lons;
+}
+
+} // namespace
+
+// Steps are taken the short way round: a short track from 179.95 E to
+// 179.95 W is a short band across 180 degrees, not one round the latitude
+// circle; its points are written back on -180..180, so the ring jumps.
+TEST(Antimeridian, TrackAcrossIsBuiltTheShortWay)
+{
+    TempDir dir;
+    const std::string in = dir.write(
+        "across.plt", trackFile({{65.0, 179.95}, {65.004, 179.985}, {65.004, -179.985}, {65.0, -179.95}}));
+    const BuildResult r = runBuild(in, dir.path("out.plt"));
+    ASSERT_EQ(r.outcome, Potok::Outcome::Completed);
+    // The bounds run on past 180 from the first point.
+    EXPECT_EQ(trackBounds.minX, plt::toMicroDegrees(179.95));
+    EXPECT_EQ(trackBounds.maxX, plt::toMicroDegrees(-179.95) + 360000000);
+    const std::vector<std::int64_t> lons = writtenLongitudes(readFile(dir.path("out.plt")));
+    ASSERT_GT(lons.size(), 8u);
+    bool east = false, west = false;
+    for (std::int64_t lon : lons) {
+        EXPECT_LE(std::abs(lon), 180000000);
+        EXPECT_GE(std::abs(lon), 179900000) << lon; // within 0.1 degree of 180
+        (lon > 0 ? east : west) = true;
+    }
+    EXPECT_TRUE(east && west);
+
+    // The same track starting in the west runs on past -180.
+    const std::string back = dir.write(
+        "back.plt", trackFile({{65.0, -179.95}, {65.004, -179.985}, {65.004, 179.985}, {65.0, 179.95}}));
+    ASSERT_EQ(runBuild(back, dir.path("back-out.plt")).outcome, Potok::Outcome::Completed);
+    EXPECT_EQ(trackBounds.maxX, plt::toMicroDegrees(-179.95));
+    EXPECT_EQ(trackBounds.minX, plt::toMicroDegrees(179.95) - 360000000);
+}
+
+// A track that truly goes round the globe gains nothing from the other way:
+// it keeps its longitudes and still asks for a raster too large.
+TEST(Antimeridian, TrackRoundTheGlobeKeepsItsLongitudes)
+{
+    std::vector<TrackPoint> round;
+    for (int i = 0; i <= 6; ++i)
+        round.push_back({static_cast<std::int32_t>(ground::wrapLongitude(i * 60000000LL)), (i % 2) * 5000000});
+    const Drawn d = draw(round, {20, 10, 1, 0});
+    EXPECT_EQ(d.bounds.minX, -120000000);
+    EXPECT_EQ(d.bounds.maxX, 180000000);
+    EXPECT_FALSE(d.held);
+
+    TempDir dir;
+    std::vector<std::pair<double, double>> latLon;
+    for (const TrackPoint& p : round)
+        latLon.push_back({p.y / 1e6, p.x / 1e6});
+    BuildParams params;
+    params.resolution = 10;
+    const BuildResult r = runBuild(dir.write("round.plt", trackFile(latLon)), dir.path("out.plt"), params);
+    EXPECT_EQ(r.outcome, Potok::Outcome::RasterTooLarge);
+    EXPECT_EQ(r.lines.back(), "alert: Растр слишком велик, увеличьте разрешение");
 }

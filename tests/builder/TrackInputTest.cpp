@@ -103,11 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"FourLines", "A\nB\nC\nD\n", 0, "A\r\nB\r\nC\r\nD\r\n"},
         HeaderCase{"FiveLines", "A\nB\nC\nD\nE\n", 0, "A\r\nB\r\nC\r\nD\r\n" + Desc},
         HeaderCase{"HeaderOnly", "A\nB\nC\nD\nE\n7\n", 0, "A\r\nB\r\nC\r\nD\r\n" + Desc + "7\r\n"},
-        HeaderCase{"CountNotANumber", "A\nB\nC\nD\nE\nabc\n" + points(15), 10,
+        HeaderCase{"CountNotANumber", "A\nB\nC\nD\nE\nabc\n" + points(15), 15,
                    "A\r\nB\r\nC\r\nD\r\n" + Desc + "abc\r\n"},
-        HeaderCase{"CountMinusTen", "A\nB\nC\nD\nE\n-10\n" + points(5), 0, "A\r\nB\r\nC\r\nD\r\n" + Desc + "-10\r\n"},
-        HeaderCase{"CountZero25Lines", "A\nB\nC\nD\nE\n0\n" + points(25), 10, "A\r\nB\r\nC\r\nD\r\n" + Desc + "0\r\n"},
-        HeaderCase{"CountBelowLines", "A\nB\nC\nD\nE\n2\n" + points(20), 12, "A\r\nB\r\nC\r\nD\r\n" + Desc + "2\r\n"},
+        HeaderCase{"CountMinusTen", "A\nB\nC\nD\nE\n-10\n" + points(5), 5, "A\r\nB\r\nC\r\nD\r\n" + Desc + "-10\r\n"},
+        HeaderCase{"CountZero25Lines", "A\nB\nC\nD\nE\n0\n" + points(25), 25, "A\r\nB\r\nC\r\nD\r\n" + Desc + "0\r\n"},
+        HeaderCase{"CountBelowLines", "A\nB\nC\nD\nE\n2\n" + points(20), 20, "A\r\nB\r\nC\r\nD\r\n" + Desc + "2\r\n"},
         // A 250-character line 1 is two pieces: 199 characters, then the rest;
         // the second piece is taken as line 2, so "D" is dropped as line 5, "5"
         // is the count, and "E" is read as a point line.
@@ -116,6 +116,106 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"CrLfInput", header6("\r\n") + points(3, "\r\n"), 3, outputHeader("3")},
         HeaderCase{"LfInput", header6("\n") + points(3, "\n"), 3, outputHeader("3")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every point line is read whatever the count line says; the count line is
+// copied as read, and a count that differs from the lines read is pointed out.
+TEST(TrackInput, EveryPointLineIsReadWhateverTheCountLineSays)
+{
+    const struct {
+        const char* count;
+        int lines;
+        const char* alert; // nullptr: none
+    } cases[] = {
+        {"0", 25, "alert: Точек 25, в заголовке 0"},
+        {"", 15, "alert: Точек 15, в заголовке 0"},
+        {"none", 15, "alert: Точек 15, в заголовке 0"},
+        {"-10", 5, "alert: Точек 5, в заголовке -10"},
+        {"2", 20, "alert: Точек 20, в заголовке 2"},
+        {"40", 20, "alert: Точек 20, в заголовке 40"},
+        {"20", 20, nullptr},
+        {" +20 points", 20, nullptr},
+        // Beyond 32 bits the number saturates; it used to wrap (to 10 here).
+        {"4294967306", 20, "alert: Точек 20, в заголовке 2147483647"},
+        {"-99999999999", 3, "alert: Точек 3, в заголовке -2147483648"},
+    };
+    for (const auto& c : cases) {
+        const ReadResult r = readFrom(header6("\r\n", c.count) + points(c.lines, "\r\n"));
+        EXPECT_EQ(r.count, c.lines) << c.count;
+        ASSERT_EQ(r.points.size(), static_cast<std::size_t>(c.lines)) << c.count;
+        EXPECT_EQ(r.points.back().y, plt::toMicroDegrees(55.0 + (c.lines - 1) * 0.001)) << c.count;
+        EXPECT_EQ(r.output, outputHeader(c.count)) << c.count;
+        const std::vector<std::string> expected =
+            c.alert ? std::vector<std::string>{"input: in.plt", c.alert} : std::vector<std::string>{"input: in.plt"};
+        EXPECT_EQ(r.status, expected) << c.count;
+    }
+    // A header with no point line says nothing of the count: the build ends
+    // with no points.
+    EXPECT_EQ(readFrom(header6("\n", "7")).status, std::vector<std::string>{"input: in.plt"});
+}
+
+// The first point whose coordinates are not on the Earth, in the values the
+// file gives (before the truncating conversion saturates them), by its line.
+TEST(TrackInput, FirstPointOffTheEarthIsNamedByItsLine)
+{
+    const struct {
+        const char* line; // the third point line, the file's line 9
+        const char* text; // nullptr: on the Earth
+    } cases[] = {
+        {"  100.0,  37.0,0", "Неверные координаты в строке 9: широта 100.000000"},
+        {"  37.0,  -180.5,0", "Неверные координаты в строке 9: долгота -180.500000"},
+        {"  nan,  37.0,0", "Неверные координаты в строке 9: широта nan"},
+        {"  55.0,  -inf,0", "Неверные координаты в строке 9: долгота -inf"},
+        {"  1e300,  1e300,0", "Неверные координаты в строке 9: широта 1e+300"},
+        {"  -90.0,  180.0,0", nullptr},
+        {"  90.0,  -180.0,0", nullptr},
+    };
+    for (const auto& c : cases) {
+        InlineMainThread main;
+        RecordingStatus status;
+        Potok job(main, status);
+        job.inputFile = std::tmpfile();
+        job.outputFile = std::tmpfile();
+        // A long line (two pieces) before: lines are the file's own.
+        const std::string input = header6("\n") + pointLine(55.0, 37.0, "\n") + "  55.0,  37.0,0" +
+                                  std::string(250, ' ') + "\n" + c.line + "\n" + "  200.0,  37.0,0\n";
+        std::fwrite(input.data(), 1, input.size(), job.inputFile);
+        std::rewind(job.inputFile);
+        std::int32_t allocated = 0;
+        job.readTrack(allocated);
+        if (c.text)
+            EXPECT_EQ(job.offEarthText(), c.text) << c.line;
+        else
+            EXPECT_EQ(job.offEarthText(), "Неверные координаты в строке 10: широта 200.000000") << c.line;
+        std::fclose(job.inputFile);
+        std::fclose(job.outputFile);
+    }
+}
+
+// A point off the Earth ends the build before any raster is asked for (a
+// swapped latitude used to ask for an impossible raster and send the user to
+// the resolution; an infinite value was built as a saturated one).
+TEST(TrackInput, BuildWithAPointOffTheEarthEndsWithItsOwnStatus)
+{
+    TempDir dir;
+    const std::string swapped =
+        dir.write("swapped.plt", header6("\r\n", "2") + pointLine(55.0, 37.0, "\r\n") + pointLine(155.0, 37.0, "\r\n"));
+    const BuildResult fromFile = runBuild(swapped, dir.path("out.plt"));
+    EXPECT_EQ(fromFile.outcome, Potok::Outcome::OffEarth);
+    EXPECT_EQ(fromFile.lines.back(), "alert: Неверные координаты в строке 8: широта 155.000000");
+    EXPECT_EQ(fromFile.pointLines, 0);
+    EXPECT_EQ(readFile(dir.path("out.plt")), outputHeader("2"));
+
+    auto block = std::make_shared<ReceivedBlock>();
+    block->bytes.resize(3 * ReceivedBlock::RecordSize);
+    const double values[3][2] = {{37.0, 55.0}, {HUGE_VAL, 55.0}, {37.0, std::nan("")}};
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(block->bytes.data() + i * 20 + 4, &values[i][0], 8);
+        std::memcpy(block->bytes.data() + i * 20 + 12, &values[i][1], 8);
+    }
+    const BuildResult received = runBuild("", dir.path("received.plt"), {}, block);
+    EXPECT_EQ(received.outcome, Potok::Outcome::OffEarth);
+    EXPECT_EQ(received.lines.back(), "alert: Неверные координаты в записи 2: долгота inf");
+}
 
 TEST(TrackInput, HeaderLinesOneToFourAndSixAreCopiedAndFiveIsReplaced)
 {

@@ -70,6 +70,12 @@ TEST(Cli, FailuresPrintTheirStatusLineAndExitOne)
                    "0,2,255,Far apart,0,0,2,8421376\r\n2\r\n"
                    "  -60.000000,-170.000000,0, 0.0,45000.0, 01-Jan-23,00:00:00\r\n"
                    "  60.000000, 170.000000,0, 0.0,45000.0, 01-Jan-23,00:00:01\r\n");
+    const std::string swappedHeader = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\n"
+                                      "Reserved 3\r\n0,3,28776960,Dravenk_Zelkor-WORKS,0,10,4,2021376,0\r\n1\r\n";
+    const std::string swapped = dir.write(
+        "swapped.plt", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
+                       "0,2,255,Swapped,0,0,2,8421376\r\n1\r\n"
+                       "  155.000000, 60.000000,0, 0.0,45000.0, 01-Jan-23,00:00:00\r\n");
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -85,6 +91,8 @@ TEST(Cli, FailuresPrintTheirStatusLineAndExitOne)
         // Far more cells than a raster may have at the default resolution.
         {"raster too large", {farApart, dir.path("o4.plt")}, "alert: Растр слишком велик, увеличьте разрешение\n",
          true, farApartHeader},
+        {"coordinates off the Earth", {swapped, dir.path("o5.plt")},
+         "alert: Неверные координаты в строке 7: широта 155.000000\n", true, swappedHeader},
     };
     for (const auto& c : cases) {
         const CliRunResult r = runCliBinary(dir, c.args);
@@ -211,6 +219,32 @@ TEST(Cli, SampleOutputReadsBackInGpsbabel)
     for (std::size_t p = 0; (p = text.find("<trkpt ", p)) != std::string::npos; ++p)
         ++points;
     EXPECT_EQ(points, all);
+}
+
+// The converter most users go through writes 0 on the count line: the
+// sample round-tripped through it builds from every point, as the original.
+TEST(Cli, TrackWrittenByGpsbabelBuildsFromEveryPoint)
+{
+    ASSERT_EQ(std::system("command -v gpsbabel >/dev/null 2>&1"), 0)
+        << "gpsbabel is not installed (tools/deps.sh installs it)";
+    TempDir dir;
+    const std::string converted = dir.path("gb.plt");
+    ASSERT_EQ(std::system(("gpsbabel -i ozi -f " + quote(Sample) + " -o ozi -F " + quote(converted)).c_str()), 0);
+    const CliRunResult original = runCliBinary(dir, {Sample, dir.path("a.plt")});
+    const CliRunResult fromGpsbabel = runCliBinary(dir, {converted, dir.path("b.plt")});
+    ASSERT_EQ(original.status, 0) << original.err;
+    ASSERT_EQ(fromGpsbabel.status, 0) << fromGpsbabel.err;
+    EXPECT_FALSE(contains(original.err, "alert: Точек")) << original.err;
+    EXPECT_TRUE(contains(fromGpsbabel.err, "alert: Точек 1500, в заголовке 0\n")) << fromGpsbabel.err;
+    const auto pointLines = [](const std::string& text) {
+        std::size_t at = 0;
+        for (int i = 0; i < 6; ++i)
+            at = text.find("\r\n", at) + 2;
+        return text.substr(at);
+    };
+    const std::string a = pointLines(readFile(dir.path("a.plt")));
+    EXPECT_GT(a.size(), 1000u);
+    EXPECT_EQ(pointLines(readFile(dir.path("b.plt"))), a);
 }
 
 // A city grid: the build writes the outer zone and one segment per block that

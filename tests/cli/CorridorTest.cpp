@@ -99,7 +99,7 @@ TEST(Corridor, GridAgreesWithBruteForce)
 
     Lcg random{7};
     for (const Case& c : cases) {
-        PlaneFrame frame{c.track[0].x, c.track[0].y, 0.574};
+        PlaneFrame frame{c.track[0].x, c.track[0].y, 0.574, {}};
         for (const TrackPoint& p : c.track) {
             frame.minX = std::min(frame.minX, p.x);
             frame.minY = std::min(frame.minY, p.y);
@@ -129,7 +129,7 @@ TEST(Corridor, GridAgreesWithBruteForce)
 
 TEST(Corridor, ClosingSegmentAndSinglePoint)
 {
-    const PlaneFrame frame{0, 0, 1.0};
+    const PlaneFrame frame{0, 0, 1.0, {}};
     // A U: the vertex in its mouth is near only the segment that closes it.
     const std::vector<TrackPoint> u = {{0, 1000}, {0, 0}, {1000, 0}, {1000, 1000}};
     const std::vector<PlanePoint> vertex = {{500, 1010}};

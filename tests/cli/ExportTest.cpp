@@ -620,3 +620,132 @@ TEST(Export, UsageErrorsAndUnwritableFiles)
     EXPECT_TRUE(contains(failed.err, "alert: no export or preview: the build did not complete\n")) << failed.err;
     EXPECT_FALSE(fileExists(dir.path("f.wkt")));
 }
+
+// ---- zones across the antimeridian ----
+
+namespace {
+
+// Twice the area the rings enclose: exteriors count, holes take away.
+double twiceNetArea(const std::vector<Ring>& rings)
+{
+    double sum = 0;
+    for (const Ring& ring : rings)
+        for (std::size_t i = 0; i + 1 < ring.size(); ++i)
+            sum += (static_cast<double>(ring[i].lon) * ring[i + 1].lat - static_cast<double>(ring[i + 1].lon) * ring[i].lat) / 1e12;
+    return sum;
+}
+
+Ring degrees(const std::vector<std::pair<double, double>>& lonLat)
+{
+    Ring ring;
+    for (const auto& [lon, lat] : lonLat)
+        ring.push_back({micro(lon), micro(lat)});
+    return ring;
+}
+
+} // namespace
+
+// Zones written on -180..180 jump across the antimeridian. Every export cuts
+// them along it, as RFC 7946 asks, into polygons that each lie on one side:
+// a hole across the cut opens both halves into one ring each, a hole on one
+// side stays a hole of that side's half.
+TEST(Export, ZonesAcrossTheAntimeridianAreCutAlongIt)
+{
+    // A square from 179 E to 179 W, 2 degrees high, walked clockwise.
+    const Ring outer = degrees({{179, 2}, {-179, 2}, {-179, 0}, {179, 0}});
+    const struct {
+        const char* name;
+        Ring hole; // counter-clockwise, as the inner walk goes
+        std::size_t westRings, eastRings;
+        double westArea, eastArea; // square degrees
+    } cases[] = {
+        {"hole across", degrees({{179.5, 0.5}, {-179.5, 0.5}, {-179.5, 1.5}, {179.5, 1.5}}), 1, 1, 1.5, 1.5},
+        {"hole in the west", degrees({{179.2, 0.5}, {179.6, 0.5}, {179.6, 1.5}, {179.2, 1.5}}), 2, 1, 1.6, 2.0},
+    };
+    for (const auto& c : cases) {
+        WrittenZones zones;
+        zones.outerBuilt = true;
+        zones.outer = outer;
+        zones.inner = {c.hole};
+        const ExportGeometry g = exportGeometry(zones);
+        EXPECT_TRUE(g.multi) << c.name;
+        TempDir dir;
+        const Exported files = writeAll(dir, zones, g);
+        Geos geos;
+        int features = 0;
+        for (const ReadGeometry& read :
+             {geos.readGeoJson(readFile(files.geojson), features), geos.readWkt(readFile(files.wkt))}) {
+            ASSERT_EQ(read.error, "") << c.name;
+            EXPECT_EQ(read.type, "MultiPolygon") << c.name;
+            EXPECT_TRUE(read.valid) << c.name;
+            ASSERT_EQ(read.polygons.size(), 2u) << c.name;
+            const ReadPolygon& west = read.polygons[0];
+            const ReadPolygon& east = read.polygons[1];
+            ASSERT_EQ(west.rings.size(), c.westRings) << c.name;
+            ASSERT_EQ(east.rings.size(), c.eastRings) << c.name;
+            EXPECT_NEAR(twiceNetArea(west.rings) / 2, c.westArea, 1e-9) << c.name;
+            // The east half: its longitudes taken a turn on, as the area needs one plane.
+            std::vector<Ring> eastRings = east.rings;
+            for (Ring& ring : eastRings)
+                for (GeoPoint& p : ring)
+                    p.lon += 360000000;
+            EXPECT_NEAR(twiceNetArea(eastRings) / 2, c.eastArea, 1e-9) << c.name;
+            for (const Ring& ring : west.rings)
+                for (const GeoPoint& p : ring)
+                    EXPECT_TRUE(p.lon >= 179000000 && p.lon <= 180000000) << c.name << " " << ringText(ring);
+            for (const Ring& ring : east.rings)
+                for (const GeoPoint& p : ring)
+                    EXPECT_TRUE(p.lon >= -180000000 && p.lon <= -179000000) << c.name << " " << ringText(ring);
+            for (std::size_t r = 0; r < west.rings.size(); ++r)
+                EXPECT_EQ(west.counterClockwise[r], r == 0) << c.name;
+        }
+        const KmlRead kml = readKml(readFile(files.kml));
+        EXPECT_EQ(kml.error, "");
+        EXPECT_TRUE(kml.multiGeometry);
+        ASSERT_EQ(kml.polygons.size(), 2u);
+        EXPECT_EQ(kml.polygons[0].rings.size(), c.westRings);
+    }
+}
+
+// A closed route round a block that the antimeridian cuts: the build takes
+// the short way, and the exports, the preview and the corridor all see the
+// band it drew, not one round the latitude circle.
+TEST(Export, LoopRoundTheAntimeridianBuildsAndExports)
+{
+    TempDir dir;
+    std::string text = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
+                       "0,2,255,Loop,0,0,2,8421376\r\n4\r\n";
+    for (const char* line : {"  60.000000,  179.970000,0", "  60.000000,  -179.970000,0", "  60.020000,  -179.970000,0",
+                             "  60.020000,  179.970000,0"})
+        text += std::string(line) + ", 0.0,45000.0, 01-Jan-23,00:00:00\r\n";
+    const std::string in = dir.write("loop.plt", text);
+    const std::string plt = dir.path("out.plt"), geojson = dir.path("l.geojson"), wkt = dir.path("l.wkt");
+    const cli_process::Result r = cli_process::run(
+        dir, {"--close", "--export", geojson, "--export", wkt, "--preview", dir.path("l.png"), in, plt});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "inner zones 1,")) << r.err;
+    double nearest = 0, farthest = 0, permitted = 0;
+    const auto at = r.err.find("; corridor ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    ASSERT_EQ(std::sscanf(r.err.c_str() + at, "; corridor %lf to %lf m from the track, permitted deviation %lf m",
+                          &nearest, &farthest, &permitted),
+              3)
+        << r.err;
+    EXPECT_GT(nearest, permitted / 2) << r.err;
+    EXPECT_LT(farthest, permitted * 2) << r.err;
+
+    const PltZones written = readPltZones(plt);
+    ASSERT_EQ(written.inner.size(), 1u);
+    Geos geos;
+    int features = 0;
+    for (const ReadGeometry& read : {geos.readGeoJson(readFile(geojson), features), geos.readWkt(readFile(wkt))}) {
+        ASSERT_EQ(read.error, "");
+        EXPECT_EQ(read.type, "MultiPolygon");
+        EXPECT_TRUE(read.valid);
+        ASSERT_EQ(read.polygons.size(), 2u);
+        for (const ReadPolygon& polygon : read.polygons)
+            for (const Ring& ring : polygon.rings)
+                for (const GeoPoint& p : ring)
+                    EXPECT_GE(std::abs(p.lon), 179900000) << ringText(ring);
+    }
+}
