@@ -234,7 +234,13 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
     pointsAllocated = 1;
 
     double latitude = 0, longitude = 0; // kept from line to line
+    // A blank line still repeats the point before it (as it always did), but
+    // it is no point line of the file's: a file that ends in one and counts
+    // its points right gets no alert.
+    std::int64_t pointLines = 0;
     while (pointCount < INT32_MAX && read()) {
+        if (piece.text.find_first_not_of(" \t\r") != std::string::npos)
+            ++pointLines;
         int code = outBreakCode;
         plt::parsePointLine(piece.text, latitude, longitude, code);
         outBreakCode = code;
@@ -242,8 +248,8 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
         points.push_back({plt::toMicroDegrees(longitude), plt::toMicroDegrees(latitude)});
         ++pointCount;
     }
-    if (pointCount > 0 && pointCount != headerCount) {
-        StatusText = "Точек " + std::to_string(pointCount) + ", в заголовке " + std::to_string(headerCount);
+    if (pointLines > 0 && pointLines != headerCount) {
+        StatusText = "Точек " + std::to_string(pointLines) + ", в заголовке " + std::to_string(headerCount);
         showAlert();
     }
     return pointCount;

@@ -237,8 +237,11 @@ TEST(TrackInput, PieceRuleCountsTheLineEndAsOneCharacter)
 
 TEST(TrackInput, BlankLineAfterLastPointRepeatsIt)
 {
-    const ReadResult r = readFrom(header6("\n") + pointLine(55.5, 37.25, "\n") + "\n");
+    const ReadResult r = readFrom(header6("\n", "1") + pointLine(55.5, 37.25, "\n") + "\n");
     ASSERT_EQ(r.count, 2);
+    // One point line, as the count line says: no alert for the blank line.
+    for (const std::string& line : r.status)
+        EXPECT_EQ(line.find("alert:"), std::string::npos) << line;
     EXPECT_EQ(r.points[0].x, 37250000);
     EXPECT_EQ(r.points[0].y, 55500000);
     EXPECT_EQ(r.points[1].x, r.points[0].x);
