@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class Potok;
 
@@ -32,6 +33,8 @@ class Potok;
 float PermittedDeviation(std::int32_t bandWidth, std::int32_t resolution);
 // "Отклонение не более: %.0f м" for the above.
 QString DeviationText(std::int32_t bandWidth, std::int32_t resolution);
+// Label9's line when hand-over cannot start: why, in a few words.
+std::string HandOverProblemText(platform::HandOverProblem problem);
 
 class TTrevantForm : public QWidget, public StatusSink {
     Q_OBJECT
