@@ -512,6 +512,27 @@ void TTrevantForm::showProgress(int position)
 
 // ---- track hand-over ----
 
+std::string HandOverProblemText(platform::HandOverProblem problem)
+{
+    // Short: Label9 has about 170 pixels of room.
+    switch (problem) {
+    case platform::HandOverProblem::FolderOfAnotherUser:
+        return "Нет приёма: папка чужая";
+    case platform::HandOverProblem::FolderNotPrivate:
+        return "Нет приёма: папка открыта";
+    case platform::HandOverProblem::FolderNotAFolder:
+        return "Нет приёма: папка подменена";
+    case platform::HandOverProblem::LockIsLink:
+        return "Нет приёма: замок - ссылка";
+    case platform::HandOverProblem::LockOfAnotherUser:
+        return "Нет приёма: замок чужой";
+    case platform::HandOverProblem::None:
+    case platform::HandOverProblem::Other:
+        break;
+    }
+    return "Приём треков выключен: не создан сокет TTrevantForm";
+}
+
 void TTrevantForm::startHandOver()
 {
     // The host finds us by the class name: a socket "TTrevantForm" in the
@@ -527,7 +548,7 @@ void TTrevantForm::startHandOver()
         showAlert("Приём треков выключен: уже открыто другое окно программы");
         break;
     case platform::HandOverServer::StartResult::Failed:
-        showAlert("Приём треков выключен: не создан сокет TTrevantForm");
+        showAlert(HandOverProblemText(handOver_->problem()));
         break;
     }
 }

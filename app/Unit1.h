@@ -23,12 +23,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class Potok;
 
 // "Отклонение не более: %.0f м" for the permitted deviation of the build
 // (ground::permittedDeviation).
 QString DeviationText(std::int32_t bandWidth, std::int32_t resolution);
+// Label9's line when hand-over cannot start: why, in a few words.
+std::string HandOverProblemText(platform::HandOverProblem problem);
 
 class TTrevantForm : public QWidget, public StatusSink {
     Q_OBJECT

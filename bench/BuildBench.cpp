@@ -24,6 +24,11 @@
 // resolution 10 (2.5 G cells), which must end with the "raster too large"
 // line and exit status 1.
 //
+// Then tiny/* runs inputs of two points whose raster is millions of columns
+// wide (a track along the equator across the date line at resolution 10 and
+// 100, and a handed-over block with an infinite longitude) in a fresh
+// process: their cost must follow the band they draw, not the raster's width.
+//
 // A case whose raster exceeds 2^31 cells is not built in-process: its build
 // benchmark runs the tool once in a fresh process to show the clean failure.
 //
@@ -46,6 +51,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -389,6 +395,60 @@ void scaleBenchmark(benchmark::State& state, bool largest)
                        : "unexpected end");
 }
 
+// ---- tiny inputs on wide rasters ----
+
+struct TinyResult {
+    std::string name;
+    bench::ProcessResult process;
+};
+std::vector<TinyResult> tinyResults;
+
+// The last status line before the summary: how the build ended.
+std::string lastStatusLine(const std::string& errText)
+{
+    std::string last;
+    std::istringstream lines(errText);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("summary:", 0) != 0 && !line.empty())
+            last = line;
+    return last;
+}
+
+void tinyBenchmark(benchmark::State& state, const std::string& name)
+{
+    const std::string folder = bench::scratchFolder();
+    std::vector<std::string> args;
+    if (name == "received-infinite-longitude") {
+        // Two 20-byte records (4 unread bytes, longitude, latitude); the
+        // second longitude is infinite.
+        const double values[4] = {37.5, 55.7, std::numeric_limits<double>::infinity(), 55.7};
+        std::ofstream block(folder + "/tiny.bin", std::ios::binary);
+        for (int record = 0; record < 2; ++record) {
+            const char unread[4] = {};
+            block.write(unread, 4);
+            block.write(reinterpret_cast<const char*>(&values[record * 2]), 16);
+        }
+        args = {"--received", folder + "/tiny.bin", "--device", "1"};
+    } else {
+        std::ofstream track(folder + "/equator.plt", std::ios::binary);
+        track << "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
+                 "0,2,255,Equator,0,0,2,8421376\r\n2\r\n"
+                 "   0.000000,-179.900000,0,0,0,0,0\r\n   0.000000, 179.900000,0,0,0,0,0\r\n";
+        args = {"--resolution", name == "equator-res10" ? "10" : "100", folder + "/equator.plt"};
+    }
+    args.push_back(folder + "/POLYGON-tiny.plt");
+    TinyResult result{name, {}};
+    for (auto _ : state) {
+        result.process = bench::runFresh(KORDAVA_CLI_PATH, args);
+        state.SetIterationTime(result.process.seconds);
+    }
+    const bench::ProcessResult& p = result.process;
+    state.counters["exit"] = p.exited ? p.exitCode : -p.signal;
+    state.counters["peak_MiB"] = static_cast<double>(p.peakKiB) / 1024.0;
+    state.SetLabel(lastStatusLine(p.errText));
+    tinyResults.push_back(result);
+}
+
 // ---- the summary ----
 
 std::string readFirstLine(const char* path, const char* prefix)
@@ -501,6 +561,16 @@ std::string summary(const std::string& machineBefore)
                 << (s.inProcessMs ? cell(*s.inProcessMs / 1000, "%.2f") : std::string("-")) << " |\n";
         }
     }
+    if (!tinyResults.empty()) {
+        out << "\n| tiny input | exit | time s (fresh process) | peak MiB | last status line |\n"
+               "|---|---:|---:|---:|---|\n";
+        for (const TinyResult& t : tinyResults) {
+            const bench::ProcessResult& p = t.process;
+            out << "| " << t.name << " | " << (p.exited ? p.exitCode : -p.signal) << " | " << cell(p.seconds, "%.2f")
+                << " | " << cell(static_cast<double>(p.peakKiB) / 1024.0) << " | " << lastStatusLine(p.errText)
+                << " |\n";
+        }
+    }
     return out.str();
 }
 
@@ -548,6 +618,12 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1);
+
+    for (const char* name : {"equator-res10", "equator-res100", "received-infinite-longitude"})
+        benchmark::RegisterBenchmark((std::string("tiny/") + name).c_str(), tinyBenchmark, std::string(name))
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
 
     const std::string machineBefore = machineText();
     benchmark::RunSpecifiedBenchmarks();

@@ -136,7 +136,11 @@ void Potok::traceInnerZones(Raster& raster)
         if (stepCount == 1 || stepCount > inner_zones::StepLimit)
             return;
         const auto percent = static_cast<std::int32_t>(static_cast<std::int64_t>(curX) * 100 / width);
-        StatusText = "Выполнено: " + std::to_string(percent) + " %";
+        // Formatted in place: the text is the same for many columns in a row
+        // and is only compared, so it costs no allocation per column.
+        char done[40];
+        std::snprintf(done, sizeof done, "Выполнено: %d %%", static_cast<int>(percent));
+        StatusText = done;
         showInnerStatus();
         progress = percent;
         showProgress();

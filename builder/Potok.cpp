@@ -26,12 +26,28 @@ Potok::Potok(platform::MainThread& mainThread, StatusSink& sink) : Thread(mainTh
 
 Potok::~Potok() = default;
 
-void Potok::showInputLine() { Synchronize([this] { sink_.showInputLine(StatusText); }); }
-void Potok::showOutputLine() { Synchronize([this] { sink_.showOutputLine(StatusText); }); }
-void Potok::showAlert() { Synchronize([this] { sink_.showAlert(StatusText); }); }
-void Potok::showOuterStatus() { Synchronize([this] { sink_.showOuterStatus(StatusText); }); }
-void Potok::showInnerStatus() { Synchronize([this] { sink_.showInnerStatus(StatusText); }); }
-void Potok::showProgress() { Synchronize([this] { sink_.showProgress(progress); }); }
+void Potok::showText(StatusPlace place, void (StatusSink::*show)(const std::string&))
+{
+    if (textShown_[place] && shownText_[place] == StatusText)
+        return;
+    textShown_[place] = true;
+    shownText_[place] = StatusText;
+    Synchronize([this, show] { (sink_.*show)(StatusText); });
+}
+
+void Potok::showInputLine() { showText(InputLine, &StatusSink::showInputLine); }
+void Potok::showOutputLine() { showText(OutputLine, &StatusSink::showOutputLine); }
+void Potok::showAlert() { showText(AlertLine, &StatusSink::showAlert); }
+void Potok::showOuterStatus() { showText(OuterLine, &StatusSink::showOuterStatus); }
+void Potok::showInnerStatus() { showText(InnerLine, &StatusSink::showInnerStatus); }
+
+void Potok::showProgress()
+{
+    if (progress == shownProgress_)
+        return;
+    shownProgress_ = progress;
+    Synchronize([this] { sink_.showProgress(progress); });
+}
 
 void Potok::finishBuild(Outcome outcome)
 {
@@ -47,6 +63,8 @@ void Potok::Execute()
     FileHandle input;
     FileHandle output;
     outcome_ = Outcome::Crashed; // until a path below says otherwise
+    textShown_.fill(false);
+    shownProgress_ = -1;
 
     runLength = 0;
     Raster raster;

@@ -122,7 +122,11 @@ protected:
     void Execute() override;
 
     // The six status calls: each hands StatusText (or progress) to the front
-    // end on its own thread and waits until it has been shown.
+    // end on its own thread and waits until it has been shown. A call that
+    // would show what its label (or the bar) already shows from this build is
+    // left out: the hole search reports after every raster column, and a
+    // round trip to the front end per column made a tiny track on a wide
+    // raster run for a minute.
     void showInputLine();
     void showOutputLine();
     void showAlert();
@@ -131,6 +135,16 @@ protected:
     void showProgress();
 
 private:
+    // The places a status call shows something, in the order of the calls.
+    enum StatusPlace { InputLine, OutputLine, AlertLine, OuterLine, InnerLine, StatusPlaces };
+    // Shows StatusText at `place` through `show` unless it shows that already.
+    void showText(StatusPlace place, void (StatusSink::*show)(const std::string&));
+    // What this build last showed at each place and on the bar; nothing yet at
+    // the build's start, so that its first call of each kind always goes out.
+    std::array<std::string, StatusPlaces> shownText_;
+    std::array<bool, StatusPlaces> textShown_{};
+    std::int32_t shownProgress_ = -1;
+
     int readReceivedTrack(std::int32_t& pointsAllocated);
     int readTrackFile(std::int32_t& pointsAllocated);
     void noteOffEarth(std::int64_t where, double latitude, double longitude);

@@ -134,7 +134,8 @@ int main(int argc, char** argv)
 
     // In the /tmp fallback anybody could have made the folder first and wait
     // there for our tracks: send only into a folder that is ours alone.
-    if (!platform::handOverInRuntimeFolder() && !platform::makePrivateFolder(platform::handOverFolder(), error)) {
+    if (!platform::handOverInRuntimeFolder() &&
+        platform::makePrivateFolder(platform::handOverFolder(), error) != platform::HandOverProblem::None) {
         std::fprintf(stderr, "kordava-send-track: not delivered: %s\n", error.c_str());
         return 3;
     }

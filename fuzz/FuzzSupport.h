@@ -15,17 +15,19 @@ namespace fuzzing {
 
 using platform::InlineMainThread;
 
-// Keeps the last line of each kind, enough for the targets' checks.
+// Keeps the last line of each kind and counts the calls, enough for the
+// targets' checks.
 class LastStatus : public StatusSink {
 public:
     std::string input, output, alert, outer, inner;
     int progress = -1;
-    void showInputLine(const std::string& t) override { input = t; }
-    void showOutputLine(const std::string& t) override { output = t; }
-    void showAlert(const std::string& t) override { alert = t; }
-    void showOuterStatus(const std::string& t) override { outer = t; }
-    void showInnerStatus(const std::string& t) override { inner = t; }
-    void showProgress(int p) override { progress = p; }
+    long calls = 0;
+    void showInputLine(const std::string& t) override { input = t; ++calls; }
+    void showOutputLine(const std::string& t) override { output = t; ++calls; }
+    void showAlert(const std::string& t) override { alert = t; ++calls; }
+    void showOuterStatus(const std::string& t) override { outer = t; ++calls; }
+    void showInnerStatus(const std::string& t) override { inner = t; ++calls; }
+    void showProgress(int p) override { progress = p; ++calls; }
 };
 
 // A job whose Execute can be called in place.

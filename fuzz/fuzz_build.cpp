@@ -3,7 +3,8 @@
 // back on themselves, with every parameter the window offers.
 //
 // Input layout:
-//   byte 0   resolution: 10 + 4 * b, at most 1000 micro-degrees per cell
+//   byte 0   resolution: 10 + 4 * b, at most 1000 micro-degrees per cell;
+//            from 248 on (all 1000) the raster may grow to MaxWideCells
 //   byte 1   band width: 4 + 2 * (b % 20) cells
 //   byte 2   flags: 1 curvature, 2 inner, 4 outer, 8 close, 16 filter outer,
 //            32 filter inner, 64 verbose, 128 keep the resolution even for a
@@ -19,10 +20,17 @@
 //   a handed-over block.
 //
 // The raster is kept small per input: a resolution that would give more
-// than MaxFuzzCells cells is coarsened until it does not. A raster above
+// than MaxFuzzCells cells (MaxWideCells for the share of inputs byte 0 marks)
+// is coarsened until it does not. The wide share reaches rasters of a few
+// hundred thousand columns, where a cost per column shows. A raster above
 // Raster::MaxCells is left as it is when bit 128 is set, so that the build
 // ends on its "raster too large" line; between the two bounds the resolution
 // is always coarsened, since such a raster is held in memory.
+//
+// Whatever the raster, a build (other than a verbose one, which reports
+// every step) makes at most MaxStatusCalls status calls: each is a round
+// trip to the front end's thread, and one per raster column once made a
+// two-point track run for a minute.
 #include "builder/TrackInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -35,6 +43,9 @@
 namespace {
 
 constexpr std::int64_t MaxFuzzCells = std::int64_t(1) << 16;
+constexpr std::int64_t MaxWideCells = std::int64_t(1) << 22;
+constexpr std::uint8_t FirstWideByte = 248;
+constexpr long MaxStatusCalls = 300;
 
 struct Reader {
     const std::uint8_t* data;
@@ -68,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 4)
         return -1;
     Reader in{data, size};
-    const std::int32_t resolution = std::min(1000, 10 + 4 * in.byte());
+    const std::uint8_t resolutionByte = in.byte();
+    const std::int32_t resolution = std::min(1000, 10 + 4 * resolutionByte);
+    const std::int64_t maxCells = resolutionByte >= FirstWideByte ? MaxWideCells : MaxFuzzCells;
     const std::int32_t bandWidth = 4 + 2 * (in.byte() % 20);
     const std::uint8_t flags = in.byte();
     const std::uint8_t strengths = in.byte();
@@ -140,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         job.rasterSize(w, h);
         if (w <= 0 || h <= 0)
             break; // no raster: the build says so
-        if (w <= MaxFuzzCells && h <= MaxFuzzCells && w * h <= MaxFuzzCells)
+        if (w <= maxCells && h <= maxCells && w * h <= maxCells)
             break;
         if (keepHuge && (w > Raster::MaxCells || h > Raster::MaxCells || w * h > Raster::MaxCells))
             break;
@@ -161,5 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzing::check(status.alert == "Растр слишком велик, увеличьте разрешение", "too large without its line");
     if (job.buildOuter != 1)
         fuzzing::check(job.outerPointLines == 0, "outer zone written although switched off");
+    if (job.verbose != 1)
+        fuzzing::check(status.calls <= MaxStatusCalls, "status calls grow with the raster");
     return 0;
 }

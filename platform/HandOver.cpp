@@ -41,7 +41,32 @@ std::string systemError(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
-// The session's runtime folder, when the environment names an absolute one.
+// Whether `folder` may hold our socket: a real folder (no link), ours, with
+// mode 0700. The one rule for the runtime folder and for the /tmp fallback.
+HandOverProblem privateFolderProblem(const std::string& folder, std::string& error)
+{
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        error = systemError("cannot inspect " + folder);
+        return HandOverProblem::Other;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        error = folder + " is not a folder";
+        return HandOverProblem::FolderNotAFolder;
+    }
+    if (info.st_uid != ::geteuid()) {
+        error = folder + " belongs to another user";
+        return HandOverProblem::FolderOfAnotherUser;
+    }
+    if ((info.st_mode & 0777) != 0700) {
+        error = folder + " is not private (mode 0700)";
+        return HandOverProblem::FolderNotPrivate;
+    }
+    return HandOverProblem::None;
+}
+
+// The session's runtime folder, when the environment names an absolute one
+// that is fit to hold the socket; anything else is not trusted with it.
 std::optional<std::string> runtimeFolder()
 {
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
@@ -50,6 +75,9 @@ std::optional<std::string> runtimeFolder()
     std::string folder = dir;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
+    std::string error;
+    if (privateFolderProblem(folder, error) != HandOverProblem::None)
+        return std::nullopt;
     return folder;
 }
 
@@ -148,35 +176,18 @@ std::string handOverSocketPath()
     return handOverFolder() + "/" + HandOverSocketName;
 }
 
-bool makePrivateFolder(const std::string& folder, std::string& error)
+HandOverProblem makePrivateFolder(const std::string& folder, std::string& error)
 {
     if (::mkdir(folder.c_str(), 0700) == 0) {
         // The umask can only take bits away; make the mode exactly 0700.
         ::chmod(folder.c_str(), 0700);
     } else if (errno != EEXIST) {
         error = systemError("cannot create " + folder);
-        return false;
+        return HandOverProblem::Other;
     }
     // The folder may have been there before us, made by anybody: take it only
     // when it is ours and closed to everybody else.
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        error = systemError("cannot inspect " + folder);
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        error = folder + " is not a folder";
-        return false;
-    }
-    if (info.st_uid != ::geteuid()) {
-        error = folder + " belongs to another user";
-        return false;
-    }
-    if ((info.st_mode & 077) != 0) {
-        error = folder + " is open to other users";
-        return false;
-    }
-    return true;
+    return privateFolderProblem(folder, error);
 }
 
 // ---- texts ----
@@ -202,16 +213,37 @@ std::string handOverRefusalText(HandOverRefusal reason, std::uint32_t cbData)
 
 // ---- server ----
 
-// A call handed to the main thread. The server's thread waits for it to end,
-// or for stop() to cancel it before it has begun; once begun, it runs to its
-// end, so whatever it refers to on the server's thread stays alive meanwhile.
+// A message (or a refusal) handed to the main thread. The server's thread
+// never waits for it: it polls on and looks at the call when the main thread
+// wakes it. A call withdrawn before it has begun never runs; once begun, it
+// runs to its end, and the server's thread does not end before it has.
 struct HandOverServer::Call {
     std::mutex mutex;
     std::condition_variable changed;
     bool cancelled = false;
     bool running = false;
     bool done = false;
-    std::function<void()> fn;
+    // The message; a refusal carries only its header's values.
+    std::optional<HandOverRefusal> refusal;
+    std::uint32_t dwData = 0, cbData = 0;
+    std::unique_ptr<unsigned char[]> message;
+    std::uint32_t result = 0;
+    int sender = -1; // the connection, open at least while the call is unsettled
+};
+
+// One sender's connection and how far its exchange has come.
+struct HandOverServer::Connection {
+    enum class Stage { Reading, Waiting, Answering };
+    int fd = -1;
+    Stage stage = Stage::Reading;
+    std::chrono::steady_clock::time_point deadline;
+    std::array<unsigned char, FrameHeaderSize> header{};
+    std::unique_ptr<unsigned char[]> message; // header and block, once the header is in
+    std::size_t needed = FrameHeaderSize;
+    std::size_t got = 0;
+    std::shared_ptr<Call> call;
+    std::array<unsigned char, FrameResultSize> answer{};
+    std::size_t answered = 0;
 };
 
 HandOverServer::HandOverServer(MainThread& mainThread, Receive receive, Refuse refuse)
@@ -224,9 +256,10 @@ HandOverServer::~HandOverServer()
     stop();
 }
 
-HandOverServer::StartResult HandOverServer::fail(const std::string& what)
+HandOverServer::StartResult HandOverServer::fail(const std::string& what, HandOverProblem problem)
 {
     error_ = what;
+    problem_ = problem;
     stop();
     return StartResult::Failed;
 }
@@ -241,12 +274,16 @@ HandOverServer::StartResult HandOverServer::start(const Options& options)
     stop();
     options_ = options;
     error_.clear();
+    problem_ = HandOverProblem::None;
     if (options_.socketPath.empty()) {
-        // The session's runtime folder is private by its own rules; the /tmp
-        // fallback is made (or checked) here.
+        // The session's runtime folder is taken only when it is private; the
+        // /tmp fallback is made (or checked) here.
         const std::string folder = handOverFolder();
-        if (!runtimeFolder() && !makePrivateFolder(folder, error_))
-            return fail(error_);
+        if (!runtimeFolder()) {
+            const HandOverProblem problem = makePrivateFolder(folder, error_);
+            if (problem != HandOverProblem::None)
+                return fail(error_, problem);
+        }
         path_ = folder + "/" + HandOverSocketName;
     } else {
         path_ = options_.socketPath;
@@ -258,13 +295,29 @@ HandOverServer::StartResult HandOverServer::start(const Options& options)
     // Whoever holds the lock beside the socket is the live window; the lock
     // goes with its process, however that ends, so a socket file found
     // without a lock holder is stale. Something that answers on it anyway
-    // (a window that lost its lock file) is left alone.
-    lockFd_ = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0)
-        return fail(systemError("cannot open " + path_ + ".lock"));
+    // (a window that lost its lock file) is left alone. A link in the lock's
+    // place is never followed: it could make us create a file elsewhere.
+    const std::string lockPath = path_ + ".lock";
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lockFd_ < 0) {
+        const int openError = errno;
+        const std::string what = systemError("cannot open " + lockPath);
+        if (openError == ELOOP)
+            return fail(what, HandOverProblem::LockIsLink);
+        if (openError == EACCES || openError == EPERM)
+            return fail(what, HandOverProblem::LockOfAnotherUser);
+        return fail(what);
+    }
+    struct stat lockInfo {};
+    if (::fstat(lockFd_, &lockInfo) != 0)
+        return fail(systemError("cannot inspect " + lockPath));
+    if (lockInfo.st_uid != ::geteuid())
+        return fail(lockPath + " belongs to another user", HandOverProblem::LockOfAnotherUser);
+    if (!S_ISREG(lockInfo.st_mode))
+        return fail(lockPath + " is not a file");
     if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
         const bool held = errno == EWOULDBLOCK;
-        const std::string what = systemError("cannot lock " + path_ + ".lock");
+        const std::string what = systemError("cannot lock " + lockPath);
         stop();
         if (held)
             return StartResult::AlreadyRunning;
@@ -277,7 +330,8 @@ HandOverServer::StartResult HandOverServer::start(const Options& options)
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
         return fail(systemError("cannot remove the stale socket " + path_));
 
-    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking, so that the server takes every waiting connection at once.
+    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0)
         return fail(systemError("socket"));
     if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
@@ -287,17 +341,18 @@ HandOverServer::StartResult HandOverServer::start(const Options& options)
     // mode is not enforced.
     if (::chmod(path_.c_str(), 0600) != 0)
         return fail(systemError("cannot protect " + path_));
-    if (::listen(listenFd_, 16) != 0)
+    if (::listen(listenFd_, static_cast<int>(MaxHandOverConnections)) != 0)
         return fail(systemError("cannot listen on " + path_));
+    // The main thread writes here when a call ends, and must never block.
     int wake[2];
-    if (::pipe2(wake, O_CLOEXEC) != 0)
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return fail(systemError("pipe"));
     wakeRead_ = wake[0];
     wakeWrite_ = wake[1];
     {
         std::lock_guard lock(mutex_);
         stopping_ = false;
-        current_.reset();
+        calls_.clear();
     }
     thread_ = std::thread([this] { run(); });
     return StartResult::Listening;
@@ -309,10 +364,10 @@ void HandOverServer::stop()
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
-            if (current_) {
-                std::lock_guard callLock(current_->mutex);
-                current_->cancelled = true;
-                current_->changed.notify_all();
+            for (const auto& call : calls_) {
+                std::lock_guard callLock(call->mutex);
+                call->cancelled = true;
+                call->changed.notify_all();
             }
         }
         const char byte = 'x';
@@ -338,94 +393,241 @@ void HandOverServer::stop()
     }
 }
 
+namespace {
+
+bool senderHungUp(int fd)
+{
+    pollfd p{fd, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+} // namespace
+
 void HandOverServer::run()
 {
+    std::vector<Connection> open;
+    std::vector<pollfd> fds;
     for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                break;
         }
-        if (fds[1].revents != 0)
-            return;
-        if (fds[0].revents & (POLLERR | POLLNVAL))
-            return;
-        const int connection = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (connection < 0) {
-            // Out of descriptors, say: wait a little instead of spinning.
-            if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
+        // The nearest deadline bounds the wait.
+        int wait = -1;
+        for (const Connection& c : open) {
+            const int left = remainingMs(c.deadline);
+            wait = wait < 0 ? left : std::min(wait, left);
+        }
+        fds.clear();
+        fds.push_back({wakeRead_, POLLIN, 0});
+        fds.push_back({listenFd_, POLLIN, 0});
+        for (const Connection& c : open) {
+            // A waiting sender is watched only for hanging up.
+            const short events = c.stage == Connection::Stage::Reading     ? POLLIN
+                                 : c.stage == Connection::Stage::Answering ? POLLOUT
+                                                                           : 0;
+            fds.push_back({c.fd, events, 0});
+        }
+        if (::poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents != 0) {
+            char drain[64];
+            while (::read(wakeRead_, drain, sizeof drain) > 0) {
+            }
+        }
+        if (fds[1].revents & (POLLERR | POLLNVAL))
+            break;
+
+        const auto now = std::chrono::steady_clock::now();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            if (advance(open[i], fds[i + 2].revents, now)) {
+                if (kept != i)
+                    open[kept] = std::move(open[i]);
+                ++kept;
+            } else {
+                ::close(open[i].fd);
+            }
+        }
+        open.resize(kept);
+        if (fds[1].revents & POLLIN)
+            acceptAll(open);
+    }
+
+    // Ending: every call is withdrawn, but one that has begun on the main
+    // thread still uses its message and its connection until it ends.
+    for (Connection& c : open) {
+        if (c.call) {
+            std::unique_lock lock(c.call->mutex);
+            c.call->cancelled = true;
+            c.call->changed.wait(lock, [&] { return !c.call->running; });
+        }
+        ::close(c.fd);
+    }
+}
+
+void HandOverServer::acceptAll(std::vector<Connection>& open)
+{
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of descriptors, say: wait a little instead of spinning.
                 pollfd wait{wakeRead_, POLLIN, 0};
                 ::poll(&wait, 1, 100);
             }
+            return;
+        }
+        if (open.size() >= MaxHandOverConnections) {
+            ::close(fd);
             continue;
         }
-        serve(connection);
-        ::close(connection);
+        // Checked on the connection itself: the file mode keeps others out
+        // only where the system enforces it.
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
+            ++refusedPeers_;
+            ::close(fd);
+            continue;
+        }
+        Connection c;
+        c.fd = fd;
+        c.deadline = std::chrono::steady_clock::now() + options_.deadline;
+        open.push_back(std::move(c));
     }
 }
 
-void HandOverServer::serve(int connection)
+bool HandOverServer::advance(Connection& c, short revents, std::chrono::steady_clock::time_point now)
 {
-    // Checked on the connection itself: the file mode keeps others out only
-    // where the system enforces it.
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
-        ++refusedPeers_;
-        return;
+    switch (c.stage) {
+    case Connection::Stage::Reading: {
+        if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !readMore(c))
+            return false; // closed or broken early: nothing changes
+        if (c.stage == Connection::Stage::Reading)
+            return now < c.deadline;
+        return true;
     }
-
-    const auto deadline = std::chrono::steady_clock::now() + options_.deadline;
-    std::array<unsigned char, FrameHeaderSize> header{};
-    if (!readFully(connection, header.data(), header.size(), deadline))
-        return;
-    const Frame head = decodeFrame(header, options_.limit);
-    if (head.status == FrameStatus::TooLarge) {
-        callOnMainThread([this, head] { refuse_(HandOverRefusal::TooLarge, head.dwData, head.cbData); });
-        return;
+    case Connection::Stage::Waiting: {
+        bool settled = false;
+        {
+            std::lock_guard lock(c.call->mutex);
+            // A refusal is shown whether or not its sender still listens.
+            const bool hungUp = !c.call->refusal && (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+            if (!c.call->done && !c.call->running && (now >= c.deadline || hungUp))
+                c.call->cancelled = true; // the sender no longer waits, or waited long enough
+            settled = c.call->done || (c.call->cancelled && !c.call->running);
+        }
+        if (!settled)
+            return true;
+        std::shared_ptr<Call> call = std::move(c.call);
+        {
+            std::lock_guard lock(mutex_);
+            std::erase(calls_, call);
+        }
+        if (!call->done || call->refusal)
+            return false; // no answer for a withdrawn message or a refusal
+        c.answer = encodeResult(call->result);
+        c.stage = Connection::Stage::Answering;
+        c.deadline = now + options_.deadline;
+        revents = POLLOUT; // try at once: the answer nearly always fits
+        [[fallthrough]];
     }
-    // Not zero-filled: every byte is read from the sender before it is used.
-    std::unique_ptr<unsigned char[]> message(new (std::nothrow) unsigned char[head.needed]);
-    if (!message) {
-        callOnMainThread([this, head] { refuse_(HandOverRefusal::NoMemory, head.dwData, head.cbData); });
-        return;
+    case Connection::Stage::Answering: {
+        if ((revents & (POLLOUT | POLLHUP | POLLERR)) != 0) {
+            const ssize_t sent = ::send(c.fd, c.answer.data() + c.answered, c.answer.size() - c.answered,
+                                        MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (sent > 0)
+                c.answered += static_cast<std::size_t>(sent);
+            else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+        }
+        return c.answered < c.answer.size() && now < c.deadline;
     }
-    std::memcpy(message.get(), header.data(), header.size());
-    if (!readFully(connection, message.get() + FrameHeaderSize, head.cbData, deadline))
-        return;
-
-    const Frame frame = decodeFrame({message.get(), head.needed}, options_.limit);
-    const CopyData data{frame.dwData, frame.cbData, frame.block.data()};
-    std::uint32_t result = 0;
-    if (!callOnMainThread([this, &data, &result] { result = receive_(data); }))
-        return;
-    const auto answer = encodeResult(result);
-    writeFully(connection, answer.data(), answer.size(), std::chrono::steady_clock::now() + options_.deadline);
+    }
+    return false;
 }
 
-bool HandOverServer::callOnMainThread(std::function<void()> fn)
+bool HandOverServer::readMore(Connection& c)
 {
+    unsigned char* into = c.message ? c.message.get() : c.header.data();
+    const ssize_t got = ::recv(c.fd, into + c.got, c.needed - c.got, MSG_DONTWAIT);
+    if (got == 0)
+        return false; // the sender closed the connection early
+    if (got < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    c.got += static_cast<std::size_t>(got);
+    if (c.got < c.needed)
+        return true;
+
+    if (!c.message) {
+        const Frame head = decodeFrame(c.header, options_.limit);
+        auto call = std::make_shared<Call>();
+        call->dwData = head.dwData;
+        call->cbData = head.cbData;
+        if (head.status == FrameStatus::TooLarge) {
+            call->refusal = HandOverRefusal::TooLarge;
+            post(c, std::move(call));
+            return true;
+        }
+        // Not zero-filled: every byte is read from the sender before it is
+        // used, and pages the sender never fills cost nothing.
+        c.message.reset(new (std::nothrow) unsigned char[head.needed]);
+        if (!c.message) {
+            call->refusal = HandOverRefusal::NoMemory;
+            post(c, std::move(call));
+            return true;
+        }
+        std::memcpy(c.message.get(), c.header.data(), c.header.size());
+        c.needed = head.needed;
+        if (c.got < c.needed)
+            return true;
+    }
     auto call = std::make_shared<Call>();
-    call->fn = std::move(fn);
+    const Frame frame = decodeFrame({c.message.get(), c.needed}, options_.limit);
+    call->dwData = frame.dwData;
+    call->cbData = frame.cbData;
+    call->message = std::move(c.message);
+    post(c, std::move(call));
+    return true;
+}
+
+void HandOverServer::post(Connection& c, std::shared_ptr<Call> call)
+{
+    call->sender = c.fd;
+    c.call = call;
+    c.stage = Connection::Stage::Waiting;
+    c.deadline = std::chrono::steady_clock::now() + options_.deadline;
     {
         std::lock_guard lock(mutex_);
         if (stopping_)
-            return false;
-        current_ = call;
+            call->cancelled = true;
+        calls_.push_back(call);
     }
-    // Posted rather than invoked and waited for: a blocking call could not be
-    // withdrawn, and a window that stops us from its own thread while a
-    // message waits for that thread would wait forever.
-    mainThread_.post([call] {
+    // Posted rather than invoked and waited for: the server goes on serving
+    // the other connections meanwhile, and a window that stops us from its
+    // own thread while a message waits for that thread never waits forever.
+    mainThread_.post([this, call] {
         {
             std::lock_guard lock(call->mutex);
-            if (call->cancelled)
+            // The sender's wait is checked as the message is taken up: a
+            // message whose sender has gone is never applied.
+            if (call->cancelled || (!call->refusal && senderHungUp(call->sender))) {
+                call->cancelled = true;
                 return;
+            }
             call->running = true;
         }
         try {
-            call->fn();
+            if (call->refusal) {
+                refuse_(*call->refusal, call->dwData, call->cbData);
+            } else {
+                const CopyData data{call->dwData, call->cbData, call->message.get() + FrameHeaderSize};
+                call->result = receive_(data);
+            }
         } catch (...) {
             // The handler's failure is its own; the sender just gets no result.
         }
@@ -433,64 +635,11 @@ bool HandOverServer::callOnMainThread(std::function<void()> fn)
         call->running = false;
         call->done = true;
         call->changed.notify_all();
+        // Under the call's lock: the server's thread, and so the pipe, stays
+        // until a begun call has ended.
+        const char byte = 'c';
+        [[maybe_unused]] const auto written = ::write(wakeWrite_, &byte, 1);
     });
-    bool done = false;
-    {
-        std::unique_lock lock(call->mutex);
-        call->changed.wait(lock, [&] { return call->done || (call->cancelled && !call->running); });
-        done = call->done;
-    }
-    std::lock_guard lock(mutex_);
-    current_.reset();
-    return done;
-}
-
-bool HandOverServer::readFully(int connection, unsigned char* data, std::size_t size,
-                               std::chrono::steady_clock::time_point deadline)
-{
-    while (size > 0) {
-        const int wait = remainingMs(deadline);
-        if (wait == 0)
-            return false;
-        pollfd fds[2] = {{connection, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, wait);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || fds[1].revents != 0)
-            return false;
-        const ssize_t got = ::recv(connection, data, size, MSG_DONTWAIT);
-        if (got > 0) {
-            data += got;
-            size -= static_cast<std::size_t>(got);
-        } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            return false; // the sender closed or broke the connection early
-        }
-    }
-    return true;
-}
-
-bool HandOverServer::writeFully(int connection, const unsigned char* data, std::size_t size,
-                                std::chrono::steady_clock::time_point deadline)
-{
-    while (size > 0) {
-        const int wait = remainingMs(deadline);
-        if (wait == 0)
-            return false;
-        pollfd fds[2] = {{connection, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, wait);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || fds[1].revents != 0)
-            return false;
-        const ssize_t sent = ::send(connection, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (sent > 0) {
-            data += sent;
-            size -= static_cast<std::size_t>(sent);
-        } else if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // ---- sender ----

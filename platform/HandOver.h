@@ -14,7 +14,11 @@
 // Once the window's handler has run, the window answers with the message's
 // result as 4 bytes, little-endian, and closes the connection. A message the
 // window does not take (truncated, stalled, too large, no memory, a peer of
-// another user) is answered by closing the connection without a result.
+// another user, more connections open than the window serves at once) is
+// answered by closing the connection without a result. The handler runs only
+// while the sender still waits for the answer: a sender that hung up, or a
+// message the main thread has not taken up within the deadline, is dropped
+// unseen, so a sender told "not taken" was never taken.
 //
 // The framing is a pure function of the bytes (decodeFrame) and the server
 // only feeds it what it reads, so the decoding can be exercised on arbitrary
@@ -50,6 +54,7 @@ inline constexpr std::size_t FrameResultSize = 4;
 // Anything larger is refused before a byte of it is stored.
 inline constexpr std::uint32_t MaxHandOverBlock = 256u * 1024u * 1024u;
 inline constexpr const char* HandOverSocketName = "TTrevantForm";
+inline constexpr std::size_t MaxHandOverConnections = 64;
 
 // ---- framing (pure) ----
 
@@ -78,9 +83,20 @@ std::uint32_t decodeResult(std::span<const unsigned char, FrameResultSize> bytes
 
 // ---- where the window listens ----
 
-// $XDG_RUNTIME_DIR when it names an absolute folder (the session's own
-// folder, private to the user by the rules of that variable); otherwise
-// /tmp/kordava-<uid>, which the window creates with mode 0700.
+// Why hand-over could not start, for the window to put in words.
+enum class HandOverProblem {
+    None,
+    FolderOfAnotherUser, // the socket's folder belongs to somebody else
+    FolderNotPrivate,    // others may enter the socket's folder
+    FolderNotAFolder,    // a symbolic link or a file where the folder should be
+    LockIsLink,          // the lock file is a symbolic link
+    LockOfAnotherUser,   // the lock file belongs to somebody else
+    Other,               // anything else; see HandOverServer::error()
+};
+
+// $XDG_RUNTIME_DIR when it names an absolute path to a real folder (no link)
+// owned by us with mode 0700, as the rules of that variable require;
+// otherwise /tmp/kordava-<uid>, which the window creates with mode 0700.
 std::string handOverFolder();
 // True when handOverFolder() is the session's runtime folder, false for the
 // /tmp fallback, which both sides check with makePrivateFolder before use.
@@ -88,9 +104,10 @@ bool handOverInRuntimeFolder();
 // handOverFolder() + "/TTrevantForm".
 std::string handOverSocketPath();
 // Creates `folder` with mode 0700, or accepts an existing one only when it is
-// a real folder (no link) owned by us that nobody else may enter. Used for
-// the /tmp fallback, which anybody could have created first.
-bool makePrivateFolder(const std::string& folder, std::string& error);
+// a real folder (no link) owned by us with mode 0700. Used for the /tmp
+// fallback, which anybody could have created first. None when the folder is
+// fit for use; otherwise why not, and `error` in a sentence.
+HandOverProblem makePrivateFolder(const std::string& folder, std::string& error);
 
 // ---- the window's side ----
 
@@ -103,12 +120,15 @@ enum class HandOverRefusal {
 std::string handOverInputLine(std::int32_t receivedCount, std::int32_t deviceNumber);
 std::string handOverRefusalText(HandOverRefusal reason, std::uint32_t cbData);
 
-// Listens for hand-over messages and serves their senders one at a time on a
-// thread of its own: reading, the deadline and the peer check happen there,
-// so a slow or hostile sender never holds up the window. Each complete
-// message is handed to the main thread, where `receive` runs; its result is
-// the sender's answer. Refusals of the size limit or of memory run `refuse`
-// on the main thread instead and change nothing else.
+// Listens for hand-over messages and serves their senders side by side on a
+// thread of its own (one poll over every open connection): reading, each
+// connection's deadline and the peer check happen there, so a slow, idle or
+// hostile sender never holds up the window or another sender. At most
+// MaxHandOverConnections are open at once; a connection beyond them is closed
+// at once. Each complete message is handed to the main thread, where
+// `receive` runs; its result is the sender's answer. Refusals of the size
+// limit or of memory run `refuse` on the main thread instead and change
+// nothing else.
 class HandOverServer {
 public:
     using Receive = std::function<std::uint32_t(const CopyData&)>;
@@ -117,7 +137,8 @@ public:
     struct Options {
         std::string socketPath; // empty: handOverSocketPath(), in a folder made private
         // Time for one whole message, from accepting the connection to its
-        // last byte; also for writing the answer.
+        // last byte; again for the main thread to take the message up, and
+        // again for writing the answer. Senders wait longer for each step.
         std::chrono::milliseconds deadline{5000};
         std::uint32_t limit = MaxHandOverBlock;
     };
@@ -135,28 +156,32 @@ public:
 
     StartResult start(); // default Options
     StartResult start(const Options& options);
-    // Stops listening, drops a message that waits for the main thread (its
-    // sender gets no result) and waits for the server's thread. Safe to call
-    // on the main thread while it serves nothing: the server never blocks on
-    // the main thread without a way out.
+    // Stops listening, drops the messages that wait for the main thread
+    // (their senders get no result) and waits for the server's thread. Safe
+    // to call on the main thread while it serves nothing: the server never
+    // blocks on the main thread.
     void stop();
 
     const std::string& socketPath() const { return path_; }
     const std::string& error() const { return error_; }
+    // Why start() failed, as far as the window can name it.
+    HandOverProblem problem() const { return problem_; }
     // Connections closed because their peer runs as another user.
     unsigned refusedPeers() const { return refusedPeers_.load(); }
 
 private:
     struct Call;
+    struct Connection;
     void run();
-    void serve(int connection);
-    bool readFully(int connection, unsigned char* data, std::size_t size,
-                   std::chrono::steady_clock::time_point deadline);
-    bool writeFully(int connection, const unsigned char* data, std::size_t size,
-                    std::chrono::steady_clock::time_point deadline);
-    // Runs fn on the main thread and waits for it; false when stop() came first.
-    bool callOnMainThread(std::function<void()> fn);
-    StartResult fail(const std::string& what);
+    // Takes every waiting connection the listening socket holds.
+    void acceptAll(std::vector<Connection>& open);
+    // Moves a connection on with what its socket and its call allow; false
+    // when it is done with and can be closed.
+    bool advance(Connection& c, short revents, std::chrono::steady_clock::time_point now);
+    bool readMore(Connection& c);
+    // Hands a message (or a refusal) to the main thread without waiting.
+    void post(Connection& c, std::shared_ptr<Call> call);
+    StartResult fail(const std::string& what, HandOverProblem problem = HandOverProblem::Other);
 
     MainThread& mainThread_;
     Receive receive_;
@@ -164,13 +189,15 @@ private:
     Options options_;
     std::string path_;
     std::string error_;
+    HandOverProblem problem_ = HandOverProblem::None;
     int listenFd_ = -1;
     int lockFd_ = -1;
     int wakeRead_ = -1, wakeWrite_ = -1;
     std::thread thread_;
-    std::mutex mutex_; // guards stopping_ and current_
+    std::mutex mutex_; // guards stopping_ and calls_
     bool stopping_ = false;
-    std::shared_ptr<Call> current_;
+    std::vector<std::shared_ptr<Call>> calls_; // posted and not yet settled
+
     std::atomic<unsigned> refusedPeers_{0};
 };
 

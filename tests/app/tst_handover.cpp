@@ -5,7 +5,9 @@
 #include "platform/HandOver.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -164,6 +166,7 @@ private slots:
     void closingDuringABuildFromTheHeldTrackFinishesIt();
     void truncatedStalledAndHugeMessagesChangeNothing();
     void secondWindowRunsWithoutHandOver();
+    void handOverThatCannotStartSaysWhy();
     void sentSampleBuildsLikeTheCommandLine();
 
 private:
@@ -382,6 +385,39 @@ void HandOverTest::secondWindowRunsWithoutHandOver()
              platform::SendResult::Status::NoWindow);
     TTrevantForm third({}, &dialogs); // the socket is free again
     QVERIFY(third.Label9->text().isEmpty());
+}
+
+void HandOverTest::handOverThatCannotStartSaysWhy()
+{
+    // A link planted where the lock file goes: the window runs without
+    // hand-over, follows nothing, and says why in Label9's room.
+    const std::string lock = platform::handOverSocketPath() + ".lock";
+    const std::string target = out_.dir() + "/planted";
+    ::unlink(lock.c_str());
+    QCOMPARE(::symlink(target.c_str(), lock.c_str()), 0);
+    // Gone again however the test ends, so that the next window can listen.
+    const auto removeLink = qScopeGuard([&] { ::unlink(lock.c_str()); });
+    ScriptedDialogs dialogs;
+    {
+        TTrevantForm form({}, &dialogs);
+        QCOMPARE(form.Label9->text(), QStringLiteral("Нет приёма: замок - ссылка"));
+        QCOMPARE(form.Label9->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(target)));
+
+        // Every reason fits the room Label9 has before the window's edge.
+        const int room = form.width() - form.Label9->x();
+        const QFontMetrics metrics(form.Label9->font());
+        using P = platform::HandOverProblem;
+        for (P problem : {P::FolderOfAnotherUser, P::FolderNotPrivate, P::FolderNotAFolder, P::LockIsLink,
+                          P::LockOfAnotherUser}) {
+            const QString text = QString::fromStdString(HandOverProblemText(problem));
+            QVERIFY2(metrics.horizontalAdvance(text) <= room,
+                     qPrintable(text + QStringLiteral(": %1 px of %2").arg(metrics.horizontalAdvance(text)).arg(room)));
+        }
+    }
+    QCOMPARE(::unlink(lock.c_str()), 0);
+    TTrevantForm form({}, &dialogs); // a file in the lock's place again: listening
+    QVERIFY(form.Label9->text().isEmpty());
 }
 
 void HandOverTest::sentSampleBuildsLikeTheCommandLine()

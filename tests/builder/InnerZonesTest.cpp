@@ -517,8 +517,11 @@ TEST(InnerZones, TheStepLimitIsCountedAfreshForEachZone)
         EXPECT_EQ(t.stepCount, c.stepCount);
         EXPECT_EQ(t.points.size(), c.lines);
         EXPECT_EQ(t.zones, c.zones);
-        // Ended in the holes' first column, with no status for it.
-        EXPECT_EQ(t.progress.size(), c.searchEnded ? 3u : static_cast<std::size_t>(c.width - 1));
+        // Each position once: a search that ends in the holes' first column
+        // (the fourth) has shown 0 % only; one that goes on reaches 99 %.
+        ASSERT_FALSE(t.progress.empty());
+        EXPECT_EQ(t.progress.size(), c.searchEnded ? 1u : 100u);
+        EXPECT_EQ(t.progress.back(), c.searchEnded ? 0 : 99);
     }
 }
 
@@ -652,3 +655,35 @@ TEST(InnerZones, ABuildCancelledDuringTheOuterWalkEndsWithTheInnerZonesIncomplet
 }
 
 } // namespace
+
+TEST(InnerZones, AWideRasterReportsEachChangeOnceWhateverItsWidth)
+{
+    // Two points half a degree apart at resolution 10: a raster of 50,000
+    // columns. The hole search reports after every column, but a call that
+    // would show what its label or the bar already shows is left out.
+    TempDir dir;
+    const std::string track = dir.write("wide.plt", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n"
+                                                    "Altitude is in Feet\r\nReserved 3\r\n"
+                                                    "0,2,255,Wide,0,0,2,8421376\r\n2\r\n"
+                                                    "   0.000000,  37.000000,0,0,0,0,0\r\n"
+                                                    "   0.000000,  37.500000,0,0,0,0,0\r\n");
+    BuildParams params;
+    params.resolution = 10;
+    const BuildResult r = runBuild(track, dir.path("out.plt"), params);
+    ASSERT_EQ(r.outcome, Potok::Outcome::Completed);
+
+    EXPECT_LE(r.lines.size() + r.progress.size(), 300u);
+    ASSERT_FALSE(r.progress.empty());
+    EXPECT_EQ(r.progress.front(), 0);
+    EXPECT_EQ(r.progress.back(), 99);
+    EXPECT_TRUE(std::adjacent_find(r.progress.begin(), r.progress.end(), std::greater_equal<>()) == r.progress.end())
+        << "each position once, in order";
+    std::vector<std::string> percents;
+    for (const std::string& line : r.lines)
+        if (line.rfind("inner: Выполнено: ", 0) == 0)
+            percents.push_back(line);
+    ASSERT_EQ(percents.size(), 100u);
+    EXPECT_EQ(percents.front(), "inner: Выполнено: 0 %");
+    EXPECT_EQ(percents.back(), "inner: Выполнено: 99 %");
+    EXPECT_EQ(r.lines.back(), "inner: Выполнено построение внутренних зон");
+}

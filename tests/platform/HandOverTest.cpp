@@ -181,6 +181,9 @@ public:
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     }
     ~RawSender() { close(); }
+    // After result() came back empty: true when the window closed the
+    // connection, false when the wait for it ran out.
+    bool closedByWindow() const { return closed_; }
     bool connected() const { return connected_; }
     void send(const std::vector<unsigned char>& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     void endSending() { ::shutdown(fd_, SHUT_WR); }
@@ -197,6 +200,7 @@ public:
         std::size_t got = 0;
         while (got < r.size()) {
             const ssize_t n = ::recv(fd_, r.data() + got, r.size() - got, 0);
+            closed_ = n == 0 || (n < 0 && errno == ECONNRESET);
             if (n <= 0)
                 return std::nullopt;
             got += static_cast<std::size_t>(n);
@@ -207,6 +211,7 @@ public:
 private:
     int fd_ = -1;
     bool connected_ = false;
+    bool closed_ = false;
 };
 
 } // namespace
@@ -307,21 +312,133 @@ TEST(HandOverServer, TruncatedOrStalledMessageChangesNothingAndHoldsUpNobodyForL
         EXPECT_EQ(sender.result(), std::nullopt) << c.name << ": closed without an answer";
     }
 
-    // A stalled sender keeps its connection open; a sender that comes after
-    // it is served once the stalled one's deadline has passed.
+    // A stalled sender keeps its connection open until its deadline has
+    // passed, and is then given up on without an answer.
     RawSender stalled(path);
     ASSERT_TRUE(stalled.connected());
     stalled.send(message(17, 100, 50));
-    std::optional<SendResult> next;
-    std::thread later([&] { next = platform::sendHandOver(path, 18, bytesOf(40)); });
-    EXPECT_EQ(stalled.result(), std::nullopt); // given up on, without an answer
-    later.join();
-    ASSERT_TRUE(next.has_value());
-    EXPECT_EQ(next->status, SendResult::Status::Delivered) << next->error;
+    EXPECT_EQ(stalled.result(), std::nullopt);
+    EXPECT_TRUE(stalled.closedByWindow());
 
-    ASSERT_EQ(rec.received().size(), 1u);
-    EXPECT_EQ(rec.received()[0].dwData, 18u);
+    EXPECT_TRUE(rec.received().empty());
     EXPECT_TRUE(rec.refused().empty());
+}
+
+TEST(HandOverServer, IdleOrStalledPeersNeverDelayAWellBehavedSender)
+{
+    // Each peer below would hold the connection for the whole deadline, far
+    // longer than the sender waits: the sender is served only if the server
+    // serves connections side by side.
+    const struct {
+        const char* name;
+        std::size_t peers;
+        std::vector<unsigned char> bytes; // what each peer sends, then it stalls
+    } cases[] = {
+        {"16 idle peers", 16, {}},
+        {"a peer stalled mid-header", 1, {17, 0, 0}},
+        {"a peer stalled mid-message", 1, message(17, 100, 50)},
+        {"a peer that sent all but the last byte", 3, message(17, 100, 99)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder dir;
+        DirectMainThread main;
+        Recorder rec(main, 7);
+        const std::string path = dir.path("TTrevantForm");
+        ASSERT_EQ(rec.server.start(optionsAt(path, 3600s)), HandOverServer::StartResult::Listening);
+        std::vector<std::unique_ptr<RawSender>> peers;
+        for (std::size_t i = 0; i < c.peers; ++i) {
+            peers.push_back(std::make_unique<RawSender>(path));
+            ASSERT_TRUE(peers.back()->connected());
+            if (!c.bytes.empty())
+                peers.back()->send(c.bytes);
+        }
+        const SendResult sent = platform::sendHandOver(path, 18, bytesOf(40), 10s);
+        ASSERT_EQ(sent.status, SendResult::Status::Delivered) << sent.error;
+        EXPECT_EQ(sent.result, 7u);
+        ASSERT_EQ(rec.received().size(), 1u);
+        EXPECT_EQ(rec.received()[0].dwData, 18u);
+    }
+}
+
+TEST(HandOverServer, ConnectionsBeyondTheLimitAreClosedAtOnce)
+{
+    Folder dir;
+    DirectMainThread main;
+    Recorder rec(main);
+    const std::string path = dir.path("TTrevantForm");
+    ASSERT_EQ(rec.server.start(optionsAt(path, 3600s)), HandOverServer::StartResult::Listening);
+
+    // The first connections fill the server; the server takes connections
+    // in the order they were made.
+    std::vector<std::unique_ptr<RawSender>> idle;
+    for (std::size_t i = 0; i < platform::MaxHandOverConnections; ++i) {
+        idle.push_back(std::make_unique<RawSender>(path));
+        ASSERT_TRUE(idle.back()->connected());
+    }
+    // One more, long before any deadline: closed without an answer.
+    RawSender extra(path);
+    ASSERT_TRUE(extra.connected());
+    EXPECT_EQ(extra.result(), std::nullopt);
+    EXPECT_TRUE(extra.closedByWindow());
+    const SendResult refused = platform::sendHandOver(path, 2, bytesOf(20), 10s);
+    EXPECT_EQ(refused.status, SendResult::Status::NotAccepted) << refused.error;
+
+    // A place that frees up is taken by the next sender.
+    idle.front()->close();
+    SendResult sent;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // The server may see the freed place a moment after the close.
+        sent = platform::sendHandOver(path, 3, bytesOf(20), 10s);
+        if (sent.status == SendResult::Status::Delivered)
+            break;
+    }
+    EXPECT_EQ(sent.status, SendResult::Status::Delivered) << sent.error;
+    ASSERT_EQ(rec.received().size(), 1u);
+    EXPECT_EQ(rec.received()[0].dwData, 3u);
+}
+
+TEST(HandOverServer, MessageIsAppliedOnlyWhileItsSenderWaits)
+{
+    // A message the main thread takes up too late is dropped: the sender is
+    // told it was not taken, and the window never takes it afterwards.
+    {
+        Folder dir;
+        HeldMainThread main;
+        Recorder rec(main);
+        const std::string path = dir.path("TTrevantForm");
+        ASSERT_EQ(rec.server.start(optionsAt(path, 200ms)), HandOverServer::StartResult::Listening);
+        const SendResult sent = platform::sendHandOver(path, 1, bytesOf(40), 10s);
+        EXPECT_EQ(sent.status, SendResult::Status::NotAccepted) << sent.error;
+        ASSERT_TRUE(main.waitForCall());
+        main.runAll();
+        EXPECT_TRUE(rec.received().empty());
+    }
+    // A sender that hung up before the main thread took its message up.
+    {
+        Folder dir;
+        HeldMainThread main;
+        Recorder rec(main);
+        const std::string path = dir.path("TTrevantForm");
+        ASSERT_EQ(rec.server.start(optionsAt(path, 3600s)), HandOverServer::StartResult::Listening);
+        RawSender sender(path);
+        ASSERT_TRUE(sender.connected());
+        sender.send(message(2, 20, 20));
+        ASSERT_TRUE(main.waitForCall());
+        sender.close();
+        main.runAll();
+        EXPECT_TRUE(rec.received().empty());
+        // A sender that only ended its sending still waits, and is served.
+        RawSender waiting(path);
+        ASSERT_TRUE(waiting.connected());
+        waiting.send(message(3, 20, 20));
+        waiting.endSending();
+        ASSERT_TRUE(main.waitForCall());
+        main.runAll();
+        EXPECT_EQ(waiting.result(), 0u);
+        ASSERT_EQ(rec.received().size(), 1u);
+        EXPECT_EQ(rec.received()[0].dwData, 3u);
+    }
 }
 
 TEST(HandOverServer, BlockAboveTheLimitIsRefusedWithoutBeingRead)
@@ -490,49 +607,101 @@ TEST(HandOverServer, StopDropsAMessageThatWaitsForTheMainThread)
     EXPECT_EQ(sent->status, SendResult::Status::NotAccepted) << sent->error;
 }
 
-TEST(HandOverPlace, RuntimeFolderOrPrivateFallback)
+TEST(HandOverPlace, RuntimeFolderOnlyWhenPrivateElseFallback)
 {
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     const std::string savedValue = saved ? saved : "";
     const std::string fallback = "/tmp/kordava-" + std::to_string(::geteuid());
+    Folder dir;
+    ASSERT_EQ(::mkdir(dir.path("private").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(dir.path("private").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.path("open").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(dir.path("open").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(dir.path("private").c_str(), dir.path("link").c_str()), 0);
+    const std::string priv = dir.path("private");
     const struct {
-        const char* value; // null: unset
+        const char* name;
+        std::optional<std::string> value; // nullopt: unset
         std::string folder;
     } cases[] = {
-        {"/run/user/1000", "/run/user/1000"},
-        {"/run/user/1000/", "/run/user/1000"},
-        {nullptr, fallback},
-        {"", fallback},
-        {"relative/dir", fallback},
+        {"a private folder of ours", priv, priv},
+        {"the same with a trailing slash", priv + "/", priv},
+        {"a folder others may enter", dir.path("open"), fallback},
+        {"a world-writable folder", "/tmp", fallback},
+        {"a link to a private folder", dir.path("link"), fallback},
+        {"a folder that does not exist", dir.path("none"), fallback},
+        {"unset", std::nullopt, fallback},
+        {"empty", "", fallback},
+        {"a relative path", "relative/dir", fallback},
     };
     for (const auto& c : cases) {
         if (c.value)
-            ::setenv("XDG_RUNTIME_DIR", c.value, 1);
+            ::setenv("XDG_RUNTIME_DIR", c.value->c_str(), 1);
         else
             ::unsetenv("XDG_RUNTIME_DIR");
-        EXPECT_EQ(platform::handOverFolder(), c.folder) << (c.value ? c.value : "(unset)");
-        EXPECT_EQ(platform::handOverSocketPath(), c.folder + "/TTrevantForm");
+        EXPECT_EQ(platform::handOverFolder(), c.folder) << c.name;
+        EXPECT_EQ(platform::handOverSocketPath(), c.folder + "/TTrevantForm") << c.name;
+        EXPECT_EQ(platform::handOverInRuntimeFolder(), c.folder != fallback) << c.name;
     }
     if (saved)
         ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
     else
         ::unsetenv("XDG_RUNTIME_DIR");
+}
 
-    // The fallback folder is made private, and a folder somebody else could
-    // have prepared is taken only when it is truly private.
+TEST(HandOverPlace, FallbackFolderIsMadePrivateOrSaysWhyNot)
+{
+    using platform::HandOverProblem;
     Folder dir;
     std::string error;
-    ASSERT_TRUE(platform::makePrivateFolder(dir.path("made"), error)) << error;
+    ASSERT_EQ(platform::makePrivateFolder(dir.path("made"), error), HandOverProblem::None) << error;
     struct stat info {};
     ASSERT_EQ(::stat(dir.path("made").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_TRUE(platform::makePrivateFolder(dir.path("made"), error)) << error; // again: fine
+    EXPECT_EQ(platform::makePrivateFolder(dir.path("made"), error), HandOverProblem::None); // again: fine
 
     ASSERT_EQ(::mkdir(dir.path("open").c_str(), 0755), 0);
     ::chmod(dir.path("open").c_str(), 0755);
-    EXPECT_FALSE(platform::makePrivateFolder(dir.path("open"), error));
+    EXPECT_EQ(platform::makePrivateFolder(dir.path("open"), error), HandOverProblem::FolderNotPrivate);
     ASSERT_EQ(::symlink(dir.path("made").c_str(), dir.path("link").c_str()), 0);
-    EXPECT_FALSE(platform::makePrivateFolder(dir.path("link"), error));
+    EXPECT_EQ(platform::makePrivateFolder(dir.path("link"), error), HandOverProblem::FolderNotAFolder);
     std::ofstream(dir.path("file")) << "x";
-    EXPECT_FALSE(platform::makePrivateFolder(dir.path("file"), error));
+    EXPECT_EQ(platform::makePrivateFolder(dir.path("file"), error), HandOverProblem::FolderNotAFolder);
+
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        ASSERT_EQ(::mkdir(dir.path("theirs").c_str(), 0700), 0);
+        ASSERT_EQ(::chown(dir.path("theirs").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        EXPECT_EQ(platform::makePrivateFolder(dir.path("theirs"), error), HandOverProblem::FolderOfAnotherUser);
+    }
+}
+
+TEST(HandOverServer, LockFileThatIsALinkOrNotOursStopsTheStart)
+{
+    using platform::HandOverProblem;
+    Folder dir;
+    DirectMainThread main;
+    const std::string path = dir.path("TTrevantForm");
+    // A link planted in the lock's place is not followed: what it points at
+    // is never created.
+    ASSERT_EQ(::symlink(dir.path("planted").c_str(), (path + ".lock").c_str()), 0);
+    {
+        Recorder rec(main);
+        EXPECT_EQ(rec.server.start(optionsAt(path)), HandOverServer::StartResult::Failed);
+        EXPECT_EQ(rec.server.problem(), HandOverProblem::LockIsLink) << rec.server.error();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path("planted")));
+    EXPECT_EQ(platform::sendHandOver(path, 1, {}).status, SendResult::Status::NoWindow);
+
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        ASSERT_EQ(::unlink((path + ".lock").c_str()), 0);
+        std::ofstream(path + ".lock") << "";
+        ASSERT_EQ(::chown((path + ".lock").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        Recorder rec(main);
+        EXPECT_EQ(rec.server.start(optionsAt(path)), HandOverServer::StartResult::Failed);
+        EXPECT_EQ(rec.server.problem(), HandOverProblem::LockOfAnotherUser) << rec.server.error();
+    }
 }
