@@ -47,6 +47,8 @@ void Potok::Execute()
     FileHandle input;
     FileHandle output;
     outcome_ = Outcome::Crashed; // until a path below says otherwise
+    outerWalk = {};
+    innerWalk = {};
 
     runLength = 0;
     Raster raster;
@@ -98,7 +100,9 @@ void Potok::Execute()
     traceOuterZone(raster);
     const bool outerFailed = stepCount == 1;
 
-    Outcome outcome = outerFailed ? Outcome::OuterFailed : Outcome::Completed;
+    Outcome outcome = outerFailed                            ? Outcome::OuterFailed
+                      : outerWalk.end == WalkEnd::StepLimit ? Outcome::OuterIncomplete
+                                                            : Outcome::Completed;
     if (buildInner != 1 || outerFailed) {
         StatusText = "Отменено построение внутренних зон";
         showInnerStatus();
@@ -117,6 +121,10 @@ void Potok::Execute()
             StatusText = "Внутренний полигон с ошибками Ozi";
             showInnerStatus();
         }
+        // A zone stopped at its step limit is cut as well; the window's lines
+        // above stay as they are, the outcome tells the truth.
+        if (innerWalk.end == WalkEnd::StepLimit && outcome == Outcome::Completed)
+            outcome = Outcome::InnerIncomplete;
     }
     std::fflush(outputFile);
     finishBuild(outcome);
