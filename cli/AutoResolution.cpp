@@ -12,16 +12,6 @@
 
 namespace {
 
-class NoStatus : public StatusSink {
-public:
-    void showInputLine(const std::string&) override {}
-    void showOutputLine(const std::string&) override {}
-    void showAlert(const std::string&) override {}
-    void showOuterStatus(const std::string&) override {}
-    void showInnerStatus(const std::string&) override {}
-    void showProgress(int) override {}
-};
-
 struct FileCloser {
     void operator()(std::FILE* file) const
     {
@@ -42,7 +32,7 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
     // The build's own steps, driven on this thread: the reader writes the
     // output's header lines, which go nowhere here.
     platform::InlineMainThread here;
-    NoStatus quiet;
+    QuietStatus quiet;
     Potok probe(here, quiet);
     probe.bandWidth = o.bandWidth;
     probe.earthCurvature = o.earthCurvature ? 1 : 0;
