@@ -112,11 +112,13 @@ BlockLoad loadBlock(const std::string& path, ReceivedBlock& block, std::string& 
     return BlockLoad::Loaded;
 }
 
-// One build on its worker thread, its status calls served here until it ends.
+// One build on its worker thread, its status calls served here until it
+// ends. The job is not freed on terminate: its results are read after the
+// queue stops.
 struct BuildRun {
     platform::EventQueue mainThread;
     Potok job;
-    BuildRun(StatusSink& status) : job(mainThread, status) {}
+    explicit BuildRun(StatusSink& status) : job(mainThread, status) {}
 };
 
 std::unique_ptr<BuildRun> runBuild(const CliOptions& o, const ReceivedTrack& received, CliStatus& status,
