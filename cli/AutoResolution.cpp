@@ -73,20 +73,23 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
     ResolutionEstimate e;
     e.trackMetres = onGround * ground::MetresPerMicroDegree;
     const auto steps = [&](int resolution) { return static_cast<std::int64_t>(std::ceil(2 * length / resolution)); };
-    int resolution = evenUp(std::max<std::int64_t>(
-        o.minResolution, static_cast<std::int64_t>(std::ceil(2 * length / outer_zone::StepLimit))));
+    // Rasters shrink as the resolution grows: the first that fits is the floor.
     std::int64_t width = 0, height = 0;
-    for (;; resolution += 2) {
-        if (resolution > ResolutionRange.hi) {
-            resolution = ResolutionRange.hi;
+    for (e.finestFitting = o.minResolution;; e.finestFitting += 2) {
+        if (e.finestFitting > ResolutionRange.hi) {
+            e.finestFitting = ResolutionRange.hi;
             e.rasterFits = false;
             break;
         }
-        probe.resolution = resolution;
+        probe.resolution = e.finestFitting;
         probe.rasterSize(width, height);
         if (Raster::sizeFits(width, height))
             break;
     }
+    const int resolution = std::min(
+        ResolutionRange.hi,
+        evenUp(std::max<std::int64_t>(e.finestFitting,
+                                      static_cast<std::int64_t>(std::ceil(2 * length / outer_zone::StepLimit)))));
     probe.resolution = resolution;
     probe.rasterSize(width, height);
     trackBounds = kept;
@@ -102,4 +105,25 @@ std::optional<int> coarserResolution(int resolution)
         return std::nullopt;
     const int next = evenUp(std::max<std::int64_t>(resolution + 2, (static_cast<std::int64_t>(resolution) * 5 + 3) / 4));
     return std::min(next, ResolutionRange.hi);
+}
+
+std::optional<int> ResolutionSearch::next(int resolution, bool closed, std::int64_t outerSteps)
+{
+    if (settled_)
+        return std::nullopt;
+    if (!closed) {
+        limitHit_ = std::max(limitHit_, resolution);
+        if (closed_) {
+            settled_ = true;
+            return closed_;
+        }
+        return coarserResolution(resolution);
+    }
+    closed_ = resolution;
+    const auto predicted = static_cast<std::int64_t>(
+        std::ceil(static_cast<double>(outerSteps) * resolution / outer_zone::StepLimit));
+    const int finer = evenUp(std::max<std::int64_t>({predicted, finest_, limitHit_ + 2}));
+    if (finer >= resolution || ++finerTries_ > MaxFinerTries)
+        return std::nullopt;
+    return finer;
 }

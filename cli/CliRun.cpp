@@ -247,10 +247,12 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     // the file holds the last one's zones; exports and the summary come from
     // that one alone.
     CliOptions built = o;
+    ResolutionSearch search(o.minResolution);
     if (o.autoResolution) {
         built.resolution = o.minResolution;
         if (const auto estimate = estimateResolution(o, received)) {
             built.resolution = estimate->resolution;
+            search = ResolutionSearch(estimate->finestFitting);
             std::fprintf(err,
                          "resolution: trying %d: the track is %.1f km long, its outline about %lld steps, "
                          "the raster %lld cells%s\n",
@@ -265,10 +267,19 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     std::unique_ptr<BuildRun> run = runBuild(built, received, status, err);
     while (o.autoResolution) {
         const std::string limit = limitHit(run->job);
-        const std::optional<int> next = limit.empty() ? std::nullopt : coarserResolution(built.resolution);
+        const bool closed = run->job.outerWalk.end == Potok::WalkEnd::Closed;
+        // A build that failed otherwise (no points, a table error) fails
+        // at any resolution.
+        if (limit.empty() && !closed)
+            break;
+        const std::optional<int> next = search.next(built.resolution, limit.empty(), run->job.outerWalk.steps);
         if (!next)
             break;
-        std::fprintf(err, "resolution: %d stepped up to %d: %s\n", built.resolution, *next, limit.c_str());
+        if (*next < built.resolution)
+            std::fprintf(err, "resolution: %d closed after %lld steps; trying %d\n", built.resolution,
+                         static_cast<long long>(run->job.outerWalk.steps), *next);
+        else
+            std::fprintf(err, "resolution: %d stepped up to %d: %s\n", built.resolution, *next, limit.c_str());
         built.resolution = *next;
         run.reset();
         run = runBuild(built, received, status, err);

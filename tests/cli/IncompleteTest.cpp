@@ -123,3 +123,41 @@ TEST(CliIncomplete, EachStepUpIsAQuarterCoarserAndEven)
     for (const auto& [from, to] : cases)
         EXPECT_EQ(coarserResolution(from), to) << from;
 }
+
+// Outlines that scale with 1 / resolution, as a route's do: the search ends
+// on the finest resolution that closes, whether the first try was too fine
+// or far too coarse, and always on a try that closed.
+TEST(CliIncomplete, TheSearchEndsOnTheFinestResolutionThatCloses)
+{
+    const struct {
+        double outline; // steps at resolution 1
+        int first;
+        int finest; // 0: none closes
+        int tries;
+    } cases[] = {
+        {34.5 * 150000, 36, 36, 1}, {34.5 * 150000, 90, 36, 2}, {34.5 * 150000, 30, 36, 3},
+        {150000 * 10.0, 10, 10, 1}, {150000 * 2000.0, 400, 0, 6},
+    };
+    for (const auto& c : cases) {
+        ResolutionSearch search(10);
+        int resolution = c.first;
+        int tries = 1;
+        bool closed = false;
+        for (;;) {
+            const auto steps = static_cast<std::int64_t>(c.outline / resolution);
+            closed = steps <= 150000;
+            const std::optional<int> next = search.next(resolution, closed, closed ? steps : 150000);
+            if (!next)
+                break;
+            resolution = *next;
+            ++tries;
+        }
+        EXPECT_LE(tries, c.tries) << c.first;
+        if (c.finest == 0) {
+            EXPECT_FALSE(closed) << c.first;
+        } else {
+            EXPECT_TRUE(closed) << c.first;
+            EXPECT_EQ(resolution, c.finest) << c.first;
+        }
+    }
+}
