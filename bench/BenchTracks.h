@@ -53,17 +53,6 @@ const PreparedTrack& prepare(const Case& c);
 // A folder for the run's files, removed at exit.
 const std::string& scratchFolder();
 
-// A status sink that drops every line.
-class QuietStatus : public StatusSink {
-public:
-    void showInputLine(const std::string&) override {}
-    void showOutputLine(const std::string&) override {}
-    void showAlert(const std::string&) override {}
-    void showOuterStatus(const std::string&) override {}
-    void showInnerStatus(const std::string&) override {}
-    void showProgress(int) override {}
-};
-
 // A build job whose synchronized calls run in place and whose Execute() can
 // be called directly, so that a build runs on the benchmark's own thread
 // exactly as it runs on a worker.

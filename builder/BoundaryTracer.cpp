@@ -21,12 +21,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-constexpr std::int32_t StepLimit = 150000;
-
-} // namespace
-
 void Potok::traceOuterZone(Raster& raster)
 {
     const std::int64_t linesBefore = pointLinesWritten;
@@ -81,6 +75,7 @@ void Potok::traceOuterZone(Raster& raster)
     // the next step stands on.
     CellSet stoodOn;
     stoodOn.insert({startX, startY});
+    std::int64_t moves = 0;
     while (!Terminated()) {
         ++stepCount;
         if (buildInner == 1)
@@ -103,13 +98,14 @@ void Potok::traceOuterZone(Raster& raster)
             } else {
                 curX = x;
                 curY = y;
+                ++moves;
             }
         }
         output({curX, curY});
 
         if (stepCount == 1)
             break;
-        if (stepCount > StepLimit)
+        if (stepCount > outer_zone::StepLimit)
             break;
         if (curX == startX && curY == startY) {
             if (buildInner == 1)
@@ -118,7 +114,18 @@ void Potok::traceOuterZone(Raster& raster)
         }
     }
 
-    // End of the walk.
+    // End of the walk. A walk stopped at the limit has written a cut outline,
+    // which the polygon closes straight back to the start.
+    outerWalk = {};
+    outerWalk.steps = moves;
+    if (stepCount == 1)
+        outerWalk.end = WalkEnd::TableError;
+    else if (curX == startX && curY == startY)
+        outerWalk.end = WalkEnd::Closed;
+    else if (stepCount > outer_zone::StepLimit)
+        outerWalk.end = WalkEnd::StepLimit;
+    else
+        outerWalk.end = WalkEnd::Cancelled;
     if (stepCount != 1 && buildOuter == 1) {
         StatusText = "Выполнено построение внешней зоны";
         showOuterStatus();

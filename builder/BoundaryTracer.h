@@ -19,6 +19,10 @@
 
 namespace outer_zone {
 
+// A walk that has not come back to its start cell after this many steps
+// stops there; the outline it wrote is cut.
+inline constexpr std::int32_t StepLimit = 150000;
+
 struct Move {
     std::int8_t dx = 0;
     std::int8_t dy = 0;

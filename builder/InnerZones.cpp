@@ -28,6 +28,8 @@ void Potok::traceInnerZones(Raster& raster)
     // which with its code 1 opens a new segment of the polygon.
     std::int32_t firstPointFlag = 0;
     CellSet stoodOn;
+    innerWalk = {};
+    int zonesTraced = 0;
 
     // Traces the zone whose start cell is (curX, curY), the Band cell above a
     // hole's top cell. The band stays on the right, so the first move goes
@@ -47,11 +49,17 @@ void Potok::traceInnerZones(Raster& raster)
         stoodOn.insert({startX, startY});
         const std::int64_t linesBefore = pointLinesWritten;
         const CellPos start{startX, startY};
+        ++zonesTraced;
+        std::int64_t moves = 0;
+        bool cancelled = false;
+        bool tableError = false;
         for (;;) {
             ++stepCount;
             // A cancelled step still runs to its end, point line included.
-            if (Terminated())
+            if (Terminated()) {
                 stepCount = 1;
+                cancelled = true;
+            }
             raster.write(curX, curY, Raster::Visited);
             NeighbourMask = raster.neighbourMask(curX, curY);
             if (verbose == 1) {
@@ -68,9 +76,11 @@ void Potok::traceInnerZones(Raster& raster)
                 StatusText = "Ошибка таблицы переходов";
                 showOuterStatus();
                 stepCount = 1;
+                tableError = true;
             } else {
                 curX = next.x;
                 curY = next.y;
+                ++moves;
             }
 
             const CellPos cell{curX, curY};
@@ -89,7 +99,11 @@ void Potok::traceInnerZones(Raster& raster)
         }
         if (pointLinesWritten > linesBefore)
             ++innerZonesWritten;
-        return stepCount != 1 && stepCount <= inner_zones::StepLimit;
+        const bool closed = stepCount != 1 && stepCount <= inner_zones::StepLimit;
+        if (!closed)
+            innerWalk = {tableError ? WalkEnd::TableError : cancelled ? WalkEnd::Cancelled : WalkEnd::StepLimit,
+                         moves, zonesTraced};
+        return closed;
     };
 
     // The search begins half a band width in from the western edge, the
@@ -131,8 +145,10 @@ void Potok::traceInnerZones(Raster& raster)
             ++curY;
         }
 
-        if (Terminated())
+        if (Terminated()) {
             stepCount = 1;
+            innerWalk = {WalkEnd::Cancelled, 0, zonesTraced};
+        }
         if (stepCount == 1 || stepCount > inner_zones::StepLimit)
             return;
         const auto percent = static_cast<std::int32_t>(static_cast<std::int64_t>(curX) * 100 / width);

@@ -65,6 +65,8 @@ void Potok::Execute()
     outcome_ = Outcome::Crashed; // until a path below says otherwise
     textShown_.fill(false);
     shownProgress_ = -1;
+    outerWalk = {};
+    innerWalk = {};
 
     runLength = 0;
     Raster raster;
@@ -123,7 +125,9 @@ void Potok::Execute()
     traceOuterZone(raster);
     const bool outerFailed = stepCount == 1;
 
-    Outcome outcome = outerFailed ? Outcome::OuterFailed : Outcome::Completed;
+    Outcome outcome = outerFailed                            ? Outcome::OuterFailed
+                      : outerWalk.end == WalkEnd::StepLimit ? Outcome::OuterIncomplete
+                                                            : Outcome::Completed;
     if (buildInner != 1 || outerFailed) {
         StatusText = "Отменено построение внутренних зон";
         showInnerStatus();
@@ -142,6 +146,10 @@ void Potok::Execute()
             StatusText = "Внутренний полигон с ошибками Ozi";
             showInnerStatus();
         }
+        // A zone stopped at its step limit is cut as well; the window's lines
+        // above stay as they are, the outcome tells the truth.
+        if (innerWalk.end == WalkEnd::StepLimit && outcome == Outcome::Completed)
+            outcome = Outcome::InnerIncomplete;
     }
     std::fflush(outputFile);
     finishBuild(outcome);

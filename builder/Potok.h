@@ -32,7 +32,9 @@ public:
         RasterTooLarge,   // "Растр слишком велик, увеличьте разрешение"
         OffEarth,         // "Неверные координаты в строке N: ..."
         OuterFailed,      // outer walk ended with stepCount 1
-        InnerIncomplete,  // "Внутренний полигон не достроен"
+        OuterIncomplete,  // outer walk stopped at its step limit; the outline written is cut
+        InnerIncomplete,  // an inner zone ended on a table error ("Внутренний полигон не достроен")
+                          // or at its step limit, and the hole search with it
         Cancelled,        // terminate flag set, build otherwise ended normally
         Crashed,          // an error the job does not handle itself
     };
@@ -58,6 +60,26 @@ public:
     // ---- results, read by the termination callback ----
     Outcome outcome() const { return outcome_; }
     bool succeeded() const { return outcome_ == Outcome::Completed; }
+    // Zones were written, but at least one of them is cut short: outerWalk
+    // and innerWalk say which and why.
+    bool incomplete() const
+    {
+        return outcome_ == Outcome::OuterIncomplete || outcome_ == Outcome::InnerIncomplete;
+    }
+
+    // How a walk ended, for a front end that must tell a whole zone from a
+    // cut one (stepCount alone cannot: the tracers set it to 1 on a table
+    // error and on a cancel alike).
+    enum class WalkEnd { NotWalked, Closed, StepLimit, TableError, Cancelled };
+    struct WalkReport {
+        WalkEnd end = WalkEnd::NotWalked;
+        std::int64_t steps = 0; // moves made
+        int zone = 0;           // inner zones: the number of the zone, from 1, in search order
+    };
+    WalkReport outerWalk;
+    // The inner zone that ended the hole search early; NotWalked when every
+    // zone closed (or none was searched).
+    WalkReport innerWalk;
     // What the build wrote: point lines in all (counted by writeCellPoint),
     // those of the outer zone, and the inner zones that wrote a line.
     std::int64_t pointLinesWritten = 0;

@@ -77,15 +77,20 @@ std::int64_t Raster::bytesFor(std::int64_t width, std::int64_t height)
     return tiledBytes(width, height, tileColumnShift(width, height));
 }
 
+bool Raster::sizeFits(std::int64_t width, std::int64_t height)
+{
+    if (width <= 0 || height <= 0 || width > MaxCells || height > MaxCells || width * height > MaxCells)
+        return false;
+    return fitsInMemory(bytesFor(width, height));
+}
+
 bool Raster::setSize(std::int64_t width, std::int64_t height)
 {
     release();
-    if (width <= 0 || height <= 0 || width > MaxCells || height > MaxCells || width * height > MaxCells)
+    if (!sizeFits(width, height))
         return false;
     const int colShift = tileColumnShift(width, height);
     const std::int64_t bytes = tiledBytes(width, height, colShift);
-    if (!fitsInMemory(bytes))
-        return false;
     // calloc, one tile more than needed, and the cells from the first page
     // boundary in it, so that a tile is a page. calloc knows whether the
     // memory is fresh from the operating system (zero pages, which is

@@ -58,6 +58,9 @@ public:
     bool setSize(std::int64_t width, std::int64_t height);
 
     static constexpr std::int64_t MaxCells = std::int64_t(1) << 31;
+    // Whether setSize takes this size: positive, within MaxCells and in the
+    // memory free now (the allocation itself may still fail).
+    static bool sizeFits(std::int64_t width, std::int64_t height);
 
     // Whether a raster of this many bytes (whole tiles) fits in the memory
     // still free, with room to spare for the rest of a build. The allocator

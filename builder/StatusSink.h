@@ -15,3 +15,14 @@ public:
     virtual void showInnerStatus(const std::string& text) = 0; // inner zones status (green)
     virtual void showProgress(int position) = 0;               // 0..100
 };
+
+// For a build, or steps of one, whose lines nobody reads.
+class QuietStatus : public StatusSink {
+public:
+    void showInputLine(const std::string&) override {}
+    void showOutputLine(const std::string&) override {}
+    void showAlert(const std::string&) override {}
+    void showOuterStatus(const std::string&) override {}
+    void showInnerStatus(const std::string&) override {}
+    void showProgress(int) override {}
+};

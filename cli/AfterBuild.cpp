@@ -58,14 +58,15 @@ AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std
 
     WrittenZones zones;
     bool haveZones = false;
-    if (build.wroteFile && (build.outerPointLines > 0 || (wantFiles && build.succeeded))) {
+    const bool zonesWritten = build.succeeded || build.incomplete;
+    if (build.wroteFile && (build.outerPointLines > 0 || (wantFiles && zonesWritten))) {
         std::string error;
         haveZones = readWrittenZones(o.output, build.pointLines, build.outerPointLines, o.buildOuter, zones, error);
         if (!haveZones)
             alert(err, "the written zones cannot be read back: " + error);
     }
 
-    if (wantFiles && !build.succeeded) {
+    if (wantFiles && !zonesWritten) {
         alert(err, "no export or preview: the build did not complete");
         result.written = false;
     } else if (wantFiles && !haveZones) {
@@ -85,6 +86,7 @@ AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std
             info.innerFilter = o.innerFilter;
         info.earthCurvature = o.earthCurvature;
         info.closeTrack = o.closeTrack;
+        info.complete = !build.incomplete;
 
         if (!o.exports.empty()) {
             const ExportGeometry geometry = exportGeometry(zones);
@@ -94,8 +96,19 @@ AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std
                 alert(err, "export: " + std::to_string(geometry.vertices()) + " vertices, more than --max-vertices " +
                                std::to_string(*o.maxVertices));
             for (const std::string& path : o.exports) {
-                if (writeText(path, formatExport(*exportFormatFor(path), geometry, info, zones))) {
+                const ExportFormat format = *exportFormatFor(path);
+                // WKT has no place to say that the zones are cut short.
+                if (build.incomplete && format == ExportFormat::Wkt && !o.allowIncomplete) {
+                    alert(err, "export: " + path +
+                                   " not written: the build is incomplete and WKT cannot say so "
+                                   "(--allow-incomplete writes it)");
+                    continue;
+                }
+                if (writeText(path, formatExport(format, geometry, info, zones))) {
                     std::fprintf(err, "export: %s\n", path.c_str());
+                    if (build.incomplete)
+                        alert(err, "export: " + path + " holds an incomplete build" +
+                                       (format == ExportFormat::Wkt ? "" : " (marked \"complete\": false)"));
                 } else {
                     alert(err, "export: cannot write " + path);
                     result.written = false;
@@ -133,8 +146,9 @@ AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std
         corridor = measureCorridor(build.track, build.frame, o.closeTrack, toPlane(build.frame, zones.outer), halfBand,
                                    ground::MetresPerMicroDegree);
     if (corridor)
-        std::snprintf(tail, sizeof tail, "; corridor %.1f to %.1f m from the track, permitted deviation %.0f m",
-                      corridor->nearestMetres, corridor->farthestMetres, static_cast<double>(deviation));
+        std::snprintf(tail, sizeof tail, "; %scorridor %.1f to %.1f m from the track, permitted deviation %.0f m",
+                      build.incomplete ? "incomplete " : "", corridor->nearestMetres, corridor->farthestMetres,
+                      static_cast<double>(deviation));
     else
         std::snprintf(tail, sizeof tail, "; corridor not measured (no outer zone), permitted deviation %.0f m",
                       static_cast<double>(deviation));

@@ -14,6 +14,7 @@
 
 struct FinishedBuild {
     bool succeeded = false;
+    bool incomplete = false; // zones were written, but cut short
     bool wroteFile = false; // the output file exists (it may hold only a header)
     std::int64_t pointLines = 0;
     std::int64_t outerPointLines = 0;

@@ -49,6 +49,9 @@ const char* cliUsage()
            "forbidden zones (holes of the band) and writes them to one PLT file.\n"
            "\n"
            "  --resolution N      micro-degrees per raster cell, 10..1000, even (default 30)\n"
+           "  --resolution auto   the finest resolution whose build fits and closes its\n"
+           "                      outer zone\n"
+           "  --min-resolution N  with --resolution auto: the finest one tried (default 10)\n"
            "  --band-width N      band width in cells, 4..42, even (default 20)\n"
            "  --outer-filter N    outer zone point filter strength, 1..10 (default 2)\n"
            "  --inner-filter N    inner zones point filter strength, 1..10 (default 2)\n"
@@ -64,12 +67,14 @@ const char* cliUsage()
            "  --export FILE       also write the zones to FILE as .geojson, .kml or .wkt\n"
            "                      (repeatable)\n"
            "  --max-vertices N    alert when an export has more than N vertices\n"
+           "  --allow-incomplete  write .wkt exports of an incomplete build too\n"
            "  --preview FILE.png  draw a picture of the track and its zones\n"
            "  -h, --help          show this help\n"
            "  --version           show the version\n"
            "\n"
            "Status lines go to standard error. Exit status: 0 built, 1 the build failed,\n"
-           "2 usage error.\n";
+           "2 usage error, 3 incomplete: a zone was cut short (step limit or table error)\n"
+           "and what was written is not the whole zone.\n";
 }
 
 CliParse parseCliOptions(const std::vector<std::string>& args)
@@ -77,6 +82,7 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
     CliParse result;
     CliOptions& o = result.options;
     std::vector<std::string> positional;
+    bool minResolutionGiven = false;
     auto fail = [&](std::string message) {
         result.action = CliParse::Action::UsageError;
         result.error = std::move(message);
@@ -95,23 +101,32 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
         std::string error;
         struct Ranged {
             const char* name;
-            int lo, hi;
-            bool even;
+            OptionRange range;
             int* target;
         };
         const Ranged ranged[] = {
-            {"--resolution", 10, 1000, true, &o.resolution},
-            {"--band-width", 4, 42, true, &o.bandWidth},
-            {"--outer-filter", 1, 10, false, &o.outerFilter},
-            {"--inner-filter", 1, 10, false, &o.innerFilter},
+            {"--resolution", ResolutionRange, &o.resolution},
+            {"--min-resolution", ResolutionRange, &o.minResolution},
+            {"--band-width", {4, 42, true}, &o.bandWidth},
+            {"--outer-filter", {1, 10, false}, &o.outerFilter},
+            {"--inner-filter", {1, 10, false}, &o.innerFilter},
         };
+        if (arg == "--resolution" && i + 1 < args.size() && args[i + 1] == "auto") {
+            o.autoResolution = true;
+            ++i;
+            continue;
+        }
         bool handled = false;
         for (const Ranged& r : ranged) {
             if (arg == r.name) {
                 if (!value(text))
                     return fail(std::string(r.name) + ": missing value");
-                if (!parseRanged(r.name, text, r.lo, r.hi, r.even, *r.target, error))
+                if (!parseRanged(r.name, text, r.range.lo, r.range.hi, r.range.even, *r.target, error))
                     return fail(error);
+                if (r.target == &o.minResolution)
+                    minResolutionGiven = true;
+                else if (r.target == &o.resolution)
+                    o.autoResolution = false;
                 handled = true;
             }
         }
@@ -137,6 +152,8 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
             o.earthCurvature = false;
         } else if (arg == "--verbose") {
             o.verbose = true;
+        } else if (arg == "--allow-incomplete") {
+            o.allowIncomplete = true;
         } else if (arg == "--received") {
             if (!value(o.receivedBlock) || o.receivedBlock.empty())
                 return fail("--received: missing file name");
@@ -192,6 +209,8 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
         o.input = positional[0];
         o.output = positional[1];
     }
+    if (minResolutionGiven && !o.autoResolution)
+        return fail("--min-resolution goes with --resolution auto");
     if (o.maxVertices && o.exports.empty())
         return fail("--max-vertices goes with --export");
     std::vector<std::string> written = o.exports;

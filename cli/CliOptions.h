@@ -5,8 +5,23 @@
 #include <string>
 #include <vector>
 
+// A whole-number option's range; odd values of an even one go to the next
+// even value, as the window's track bars do.
+struct OptionRange {
+    int lo, hi;
+    bool even;
+};
+inline constexpr OptionRange ResolutionRange{10, 1000, true};
+
 struct CliOptions {
     int resolution = 30;  // 10..1000, even
+    // --resolution auto: the finest resolution from minResolution up whose
+    // build fits and closes its outer zone (cli/AutoResolution.h).
+    bool autoResolution = false;
+    int minResolution = 10;
+    // Write WKT exports of a build whose zones were cut short (WKT has no
+    // place to say so).
+    bool allowIncomplete = false;
     int bandWidth = 20;   // 4..42, even
     int outerFilter = 2;  // 1..10
     int innerFilter = 2;  // 1..10

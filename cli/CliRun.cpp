@@ -5,6 +5,7 @@
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "cli/AfterBuild.h"
+#include "cli/AutoResolution.h"
 #include "cli/CliOptions.h"
 #include "platform/EventQueue.h"
 #include "platform/HandOver.h"
@@ -15,6 +16,8 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -109,6 +112,86 @@ BlockLoad loadBlock(const std::string& path, ReceivedBlock& block, std::string& 
     return BlockLoad::Loaded;
 }
 
+// One build on its worker thread, its status calls served here until it
+// ends. The job is not freed on terminate: its results are read after the
+// queue stops.
+struct BuildRun {
+    platform::EventQueue mainThread;
+    Potok job;
+    explicit BuildRun(StatusSink& status) : job(mainThread, status) {}
+};
+
+std::unique_ptr<BuildRun> runBuild(const CliOptions& o, const ReceivedTrack& received, CliStatus& status,
+                                   std::FILE* err)
+{
+    auto run = std::make_unique<BuildRun>(status);
+    Potok& job = run->job;
+    job.bandWidth = o.bandWidth;
+    job.resolution = o.resolution;
+    job.earthCurvature = o.earthCurvature ? 1 : 0;
+    job.buildInner = o.buildInner ? 1 : 0;
+    job.verbose = o.verbose ? 1 : 0;
+    job.filterOuter = o.filterOuter ? 1 : 0;
+    job.filterInner = o.filterInner ? 1 : 0;
+    job.buildOuter = o.buildOuter ? 1 : 0;
+    job.closeTrack = o.closeTrack ? 1 : 0;
+    job.inputName = o.input;
+    job.outputName = o.output;
+    job.receivedTrack = received;
+    job.setOnTerminate([&queue = run->mainThread](platform::Thread&) { queue.stop(); });
+    job.Start();
+    run->mainThread.run();
+
+    status.clearBar();
+    if (!job.fatalError().empty())
+        std::fprintf(err, "alert: %s\n", job.fatalError().c_str());
+    return run;
+}
+
+std::string walkText(const Potok::WalkReport& walk)
+{
+    switch (walk.end) {
+    case Potok::WalkEnd::StepLimit:
+        return "stopped at the step limit after " + std::to_string(walk.steps) + " steps";
+    case Potok::WalkEnd::TableError:
+        return "ended on a transition-table error after " + std::to_string(walk.steps) + " steps";
+    case Potok::WalkEnd::Cancelled:
+        return "was cancelled after " + std::to_string(walk.steps) + " steps";
+    case Potok::WalkEnd::NotWalked:
+    case Potok::WalkEnd::Closed:
+        break;
+    }
+    return {};
+}
+
+// Which zones a build cut short, and why; with stepLimitsOnly, those that
+// stopped at a step limit alone, which a coarser resolution may avoid. An
+// outer walk that ended on a table error is a failed build, not a cut zone.
+std::string cutZones(const Potok& job, bool stepLimitsOnly)
+{
+    std::string text;
+    const auto add = [&](const std::string& zone, const Potok::WalkReport& walk) {
+        const std::string how = walkText(walk);
+        if (how.empty() || (stepLimitsOnly && walk.end != Potok::WalkEnd::StepLimit))
+            return;
+        text += (text.empty() ? "" : ", ") + zone + " " + how;
+    };
+    if (job.outerWalk.end == Potok::WalkEnd::StepLimit)
+        add("the outer zone", job.outerWalk);
+    add(job.innerWalk.zone > 0 ? "inner zone " + std::to_string(job.innerWalk.zone) : "the inner zone search",
+        job.innerWalk);
+    return text;
+}
+
+// For --resolution auto: the limit a build hit that a coarser resolution
+// may stay within; empty when there is none.
+std::string limitHit(const Potok& job)
+{
+    if (job.outcome() == Potok::Outcome::RasterTooLarge)
+        return "the raster is too large";
+    return cutZones(job, true);
+}
+
 } // namespace
 
 int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal)
@@ -155,32 +238,54 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         received = std::move(block);
     }
 
-    platform::EventQueue mainThread;
     CliStatus status(err, errIsTerminal);
     outerFilterStrength = o.outerFilter;
     innerFilterStrength = o.innerFilter;
 
-    // Not freed on terminate: the result is read after the queue stops.
-    Potok job(mainThread, status);
-    job.bandWidth = o.bandWidth;
-    job.resolution = o.resolution;
-    job.earthCurvature = o.earthCurvature ? 1 : 0;
-    job.buildInner = o.buildInner ? 1 : 0;
-    job.verbose = o.verbose ? 1 : 0;
-    job.filterOuter = o.filterOuter ? 1 : 0;
-    job.filterInner = o.filterInner ? 1 : 0;
-    job.buildOuter = o.buildOuter ? 1 : 0;
-    job.closeTrack = o.closeTrack ? 1 : 0;
-    job.inputName = o.input;
-    job.outputName = o.output;
-    job.receivedTrack = received;
-    job.setOnTerminate([&](platform::Thread&) { mainThread.stop(); });
-    job.Start();
-    mainThread.run();
+    // --resolution auto: a first try from the track, then coarser ones while
+    // a build still hits a limit. Every try writes the output file afresh, so
+    // the file holds the last one's zones; exports and the summary come from
+    // that one alone.
+    CliOptions built = o;
+    ResolutionSearch search(o.minResolution);
+    if (o.autoResolution) {
+        built.resolution = o.minResolution;
+        if (const auto estimate = estimateResolution(o, received)) {
+            built.resolution = estimate->resolution;
+            search = ResolutionSearch(estimate->finestFitting);
+            std::fprintf(err,
+                         "resolution: trying %d: the track is %.1f km long, its outline about %lld steps, "
+                         "the raster %lld cells%s\n",
+                         estimate->resolution, estimate->trackMetres / 1000,
+                         static_cast<long long>(estimate->outlineSteps),
+                         static_cast<long long>(estimate->rasterCells),
+                         estimate->rasterFits ? "" : " (too large even at the coarsest resolution)");
+        } else {
+            std::fprintf(err, "resolution: trying %d\n", built.resolution);
+        }
+    }
+    std::unique_ptr<BuildRun> run = runBuild(built, received, status, err);
+    while (o.autoResolution) {
+        const std::string limit = limitHit(run->job);
+        const bool closed = run->job.outerWalk.end == Potok::WalkEnd::Closed;
+        // A build that failed otherwise (no points, a table error) fails
+        // at any resolution.
+        if (limit.empty() && !closed)
+            break;
+        const std::optional<int> next = search.next(built.resolution, limit.empty(), run->job.outerWalk.steps);
+        if (!next)
+            break;
+        if (*next < built.resolution)
+            std::fprintf(err, "resolution: %d closed after %lld steps; trying %d\n", built.resolution,
+                         static_cast<long long>(run->job.outerWalk.steps), *next);
+        else
+            std::fprintf(err, "resolution: %d stepped up to %d: %s\n", built.resolution, *next, limit.c_str());
+        built.resolution = *next;
+        run.reset();
+        run = runBuild(built, received, status, err);
+    }
+    Potok& job = run->job;
 
-    status.clearBar();
-    if (!job.fatalError().empty())
-        std::fprintf(err, "alert: %s\n", job.fatalError().c_str());
     const bool wroteFile = job.outcome() != Potok::Outcome::InputNotOpened &&
                            job.outcome() != Potok::Outcome::OutputNotCreated;
 
@@ -188,6 +293,7 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     // the points from firstIndex on.
     FinishedBuild finished;
     finished.succeeded = job.succeeded();
+    finished.incomplete = job.incomplete();
     finished.wroteFile = wroteFile;
     finished.pointLines = job.pointLinesWritten;
     finished.outerPointLines = job.outerPointLines;
@@ -199,11 +305,18 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                           job.earthCurvature == 1 ? ground::longitudeFactor(job.meanLatitude) : 1.0,
                           (static_cast<std::int64_t>(trackBounds.minX) + trackBounds.maxX) / 2};
     }
-    const AfterBuildResult after = afterBuild(o, finished, err);
+    const AfterBuildResult after = afterBuild(built, finished, err);
 
+    std::string result = job.succeeded() ? "built" : job.incomplete() ? "incomplete" : "failed";
+    if (o.autoResolution)
+        result += " at resolution " + std::to_string(built.resolution) + " (auto)";
+    if (job.incomplete())
+        result += ": " + cutZones(job, false);
     std::fprintf(err, "summary: %s; outer zone %lld point lines, inner zones %d, point lines in all %lld%s%s%s\n",
-                 job.succeeded() ? "built" : "failed", static_cast<long long>(job.outerPointLines),
-                 job.innerZonesWritten, static_cast<long long>(job.pointLinesWritten),
-                 wroteFile ? ", file " : "", wroteFile ? o.output.c_str() : "", after.summaryTail.c_str());
-    return job.succeeded() && after.written ? 0 : 1;
+                 result.c_str(), static_cast<long long>(job.outerPointLines), job.innerZonesWritten,
+                 static_cast<long long>(job.pointLinesWritten), wroteFile ? ", file " : "",
+                 wroteFile ? o.output.c_str() : "", after.summaryTail.c_str());
+    if (!after.written)
+        return 1;
+    return job.succeeded() ? 0 : job.incomplete() ? 3 : 1;
 }

@@ -334,6 +334,8 @@ std::vector<Property> properties(const ExportInfo& info, const WrittenZones& zon
         innerText += (i ? " " : "") + std::to_string(zones.inner[i].size());
         lines += static_cast<std::int64_t>(zones.inner[i].size());
     }
+    if (!info.complete)
+        flag("complete", false);
     add("name", jsonString(info.name), info.name);
     add("source", jsonString(info.source), info.source);
     number("resolution", info.resolution);

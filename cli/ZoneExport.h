@@ -31,6 +31,10 @@ struct ExportInfo {
     std::optional<int> innerFilter;
     bool earthCurvature = false;
     bool closeTrack = false;
+    // False for a build whose zones were cut short: the exports say so
+    // ("complete": false). A complete build's exports carry no such property,
+    // so they stay as they always were.
+    bool complete = true;
 };
 
 struct ExportGeometry {

@@ -105,6 +105,7 @@ struct Traced {
     std::vector<int> progress;
     std::int32_t stepCount = 0;
     int zones = 0;
+    Potok::WalkReport cut; // the zone that ended the search early
     std::vector<std::string> picture; // the raster afterwards
 
     std::vector<CellPos> cells() const
@@ -168,6 +169,7 @@ Traced traceHoles(const std::vector<std::string>& picture, const Setup& setup = 
     t.progress = sink.progress;
     t.stepCount = job.stepCount;
     t.zones = job.innerZonesWritten;
+    t.cut = job.innerWalk;
     t.picture = pictureOf(raster);
     return t;
 }
@@ -477,6 +479,8 @@ TEST(InnerZones, AZoneThatStepsOntoItsOwnCellEndsAsATableError)
     const Traced t = traceHoles(picture);
     EXPECT_EQ(t.stepCount, 1);
     EXPECT_EQ(t.zones, 1);
+    EXPECT_EQ(t.cut.end, Potok::WalkEnd::TableError);
+    EXPECT_EQ(t.cut.zone, 1);
     EXPECT_EQ(withoutColumnStatus(t.status), (std::vector<std::string>{"outer: Ошибка таблицы переходов"}));
     EXPECT_EQ(t.status, (std::vector<std::string>{"inner: Выполнено: 7 %", "inner: Выполнено: 15 %",
                                                   "inner: Выполнено: 23 %", "outer: Ошибка таблицы переходов"}));
@@ -522,6 +526,9 @@ TEST(InnerZones, TheStepLimitIsCountedAfreshForEachZone)
         ASSERT_FALSE(t.progress.empty());
         EXPECT_EQ(t.progress.size(), c.searchEnded ? 1u : 100u);
         EXPECT_EQ(t.progress.back(), c.searchEnded ? 0 : 99);
+        EXPECT_EQ(t.cut.end, c.searchEnded ? Potok::WalkEnd::StepLimit : Potok::WalkEnd::NotWalked);
+        EXPECT_EQ(t.cut.steps, c.searchEnded ? 250000 : 0);
+        EXPECT_EQ(t.cut.zone, c.searchEnded ? 1 : 0);
     }
 }
 
@@ -538,6 +545,7 @@ TEST(InnerZones, CancelInAZoneCompletesTheStepInProgressAndEndsTheSearch)
                                 {.bandWidth = 10, .verbose = true}, &status);
 
     EXPECT_EQ(t.stepCount, 1);
+    EXPECT_EQ(t.cut.end, Potok::WalkEnd::Cancelled);
     EXPECT_EQ(t.cells(), (std::vector<CellPos>{{9, 10}, {9, 11}, {9, 12}, {9, 13}}));
     // No column status for the column of the zone (column 10), nor after it.
     EXPECT_EQ(t.status.back(), "alert: x1=6b, x=9, y=12");

@@ -39,6 +39,7 @@ struct Walk {
     std::vector<std::string> status;
     Picture after;
     int beeps = 0;
+    Potok::WalkReport end;
 };
 
 // A status sink that can act on the walk's verbose lines.
@@ -85,6 +86,7 @@ Walk walk(const Picture& picture, const WalkOptions& o = {})
     platform::setBeepHandler(nullptr);
 
     w.stepCount = job.stepCount;
+    w.end = job.outerWalk;
     w.start = {job.startX, job.startY};
     w.status = status.lines;
     w.after = pictureOf(raster);
@@ -261,6 +263,8 @@ TEST(OuterWalk, RepeatedCellEndsTheWalkAsATableError)
                          ".#######.",
                          "........."});
     EXPECT_EQ(w.stepCount, 1);
+    EXPECT_EQ(w.end.end, Potok::WalkEnd::TableError);
+    EXPECT_EQ(w.end.steps, 13);
     EXPECT_TRUE(has(w.status, TableError));
     EXPECT_FALSE(has(w.status, OuterDone));
     EXPECT_EQ(w.beeps, 0);
@@ -289,6 +293,8 @@ TEST(OuterWalk, CancelEndsTheWalkBeforeTheNextStep)
     };
     const Walk w = walk(block, o);
     EXPECT_EQ(w.stepCount, 4); // three steps done
+    EXPECT_EQ(w.end.end, Potok::WalkEnd::Cancelled);
+    EXPECT_EQ(w.end.steps, 3);
     EXPECT_EQ(cells(w.written), "(2,1)(3,1)(3,2)");
     EXPECT_TRUE(has(w.status, OuterDone));
     EXPECT_EQ(w.beeps, 1);
@@ -332,6 +338,9 @@ TEST(OuterWalk, StepLimitEndsALongWalkAsDoneWithAWarning)
     o.buildOuter = 0; // nothing written; the walk still runs and marks
     const Walk w = walk(snake, o);
     EXPECT_EQ(w.stepCount, 150001);
+    // Cut: the zone written would close straight back to its start.
+    EXPECT_EQ(w.end.end, Potok::WalkEnd::StepLimit);
+    EXPECT_EQ(w.end.steps, 150000);
     EXPECT_TRUE(w.written.empty());
     EXPECT_EQ(w.status.back(), "outer: Возможны ошибки Ozi");
     EXPECT_FALSE(has(w.status, OuterDone)); // buildOuter off
@@ -351,6 +360,8 @@ TEST(OuterWalk, WithoutBuildOuterNothingIsWrittenOrAnnounced)
     o.buildOuter = 0;
     const Walk w = walk({".....", ".###.", ".###.", ".###.", "....."}, o);
     EXPECT_EQ(w.stepCount, 9);
+    EXPECT_EQ(w.end.end, Potok::WalkEnd::Closed);
+    EXPECT_EQ(w.end.steps, 8);
     EXPECT_TRUE(w.written.empty());
     EXPECT_EQ(w.status, (std::vector<std::string>{"alert:  ", "inner:  "}));
     EXPECT_EQ(w.beeps, 0);

@@ -1,0 +1,129 @@
+#include "cli/AutoResolution.h"
+
+#include "builder/BoundaryTracer.h"
+#include "builder/GroundScale.h"
+#include "builder/Potok.h"
+#include "builder/Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const
+    {
+        if (file)
+            std::fclose(file);
+    }
+};
+
+int evenUp(std::int64_t value)
+{
+    return static_cast<int>(value % 2 == 0 ? value : value + 1);
+}
+
+} // namespace
+
+std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const ReceivedTrack& received)
+{
+    // The build's own steps, driven on this thread: the reader writes the
+    // output's header lines, which go nowhere here.
+    platform::InlineMainThread here;
+    QuietStatus quiet;
+    Potok probe(here, quiet);
+    probe.bandWidth = o.bandWidth;
+    probe.earthCurvature = o.earthCurvature ? 1 : 0;
+    probe.closeTrack = o.closeTrack ? 1 : 0;
+    probe.receivedTrack = received;
+    std::unique_ptr<std::FILE, FileCloser> input(received ? nullptr : std::fopen(o.input.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> sink(std::fopen("/dev/null", "wb"));
+    if ((!received && !input) || !sink)
+        return std::nullopt;
+    probe.inputFile = input.get();
+    probe.outputFile = sink.get();
+    std::int32_t allocated = 0;
+    if (probe.readTrack(allocated) == 0)
+        return std::nullopt;
+    const TrackBounds kept = trackBounds; // computeBounds writes the shared bounds
+    probe.computeBounds();
+
+    // Lengths in the raster's plane, longitudes scaled as the build scales
+    // them: on the ground, and in walk steps, which move to any of the eight
+    // neighbours, so that a line takes as many steps as cells along its
+    // longer axis.
+    const double factor = o.earthCurvature ? ground::longitudeFactor(probe.meanLatitude) : 1.0;
+    const auto& p = probe.points;
+    const auto first = static_cast<std::size_t>(probe.firstIndex);
+    const auto count = static_cast<std::size_t>(probe.pointCount);
+    double onGround = 0, length = 0;
+    const auto segment = [&](std::size_t a, std::size_t b) {
+        const double dx = std::abs((static_cast<double>(p[b].x) - p[a].x) * factor);
+        const double dy = std::abs(static_cast<double>(p[b].y) - p[a].y);
+        onGround += std::hypot(dx, dy);
+        length += std::max(dx, dy);
+    };
+    for (std::size_t i = first + 1; i < count; ++i)
+        segment(i - 1, i);
+    if (o.closeTrack && count > first)
+        segment(count - 1, first);
+
+    ResolutionEstimate e;
+    e.trackMetres = onGround * ground::MetresPerMicroDegree;
+    const auto steps = [&](int resolution) { return static_cast<std::int64_t>(std::ceil(2 * length / resolution)); };
+    // Rasters shrink as the resolution grows: the first that fits is the floor.
+    std::int64_t width = 0, height = 0;
+    for (e.finestFitting = o.minResolution;; e.finestFitting += 2) {
+        if (e.finestFitting > ResolutionRange.hi) {
+            e.finestFitting = ResolutionRange.hi;
+            e.rasterFits = false;
+            break;
+        }
+        probe.resolution = e.finestFitting;
+        probe.rasterSize(width, height);
+        if (Raster::sizeFits(width, height))
+            break;
+    }
+    const int resolution = std::min(
+        ResolutionRange.hi,
+        evenUp(std::max<std::int64_t>(e.finestFitting,
+                                      static_cast<std::int64_t>(std::ceil(2 * length / outer_zone::StepLimit)))));
+    probe.resolution = resolution;
+    probe.rasterSize(width, height);
+    trackBounds = kept;
+    e.resolution = resolution;
+    e.outlineSteps = steps(resolution);
+    e.rasterCells = width * height;
+    return e;
+}
+
+std::optional<int> coarserResolution(int resolution)
+{
+    if (resolution >= ResolutionRange.hi)
+        return std::nullopt;
+    const int next = evenUp(std::max<std::int64_t>(resolution + 2, (static_cast<std::int64_t>(resolution) * 5 + 3) / 4));
+    return std::min(next, ResolutionRange.hi);
+}
+
+std::optional<int> ResolutionSearch::next(int resolution, bool closed, std::int64_t outerSteps)
+{
+    if (settled_)
+        return std::nullopt;
+    if (!closed) {
+        limitHit_ = std::max(limitHit_, resolution);
+        if (closed_) {
+            settled_ = true;
+            return closed_;
+        }
+        return coarserResolution(resolution);
+    }
+    closed_ = resolution;
+    const auto predicted = static_cast<std::int64_t>(
+        std::ceil(static_cast<double>(outerSteps) * resolution / outer_zone::StepLimit));
+    const int finer = evenUp(std::max<std::int64_t>({predicted, finest_, limitHit_ + 2}));
+    if (finer >= resolution || ++finerTries_ > MaxFinerTries)
+        return std::nullopt;
+    return finer;
+}

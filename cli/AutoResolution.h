@@ -1,0 +1,61 @@
+#pragma once
+// --resolution auto: the resolution to try first, from the track itself, and
+// the next coarser one when a build still hits a limit.
+//
+// The outer walk makes about one step per outline cell, and the outline of a
+// route driven once runs along both its sides: about 2 x track length /
+// resolution steps. The first try is the finest even resolution from the
+// minimum up at which that stays within the walk's step limit and whose
+// raster fits the limits and the memory free now. The estimate does not see
+// how often a street was driven, so a route driven twice over starts too
+// coarse; the outline of that first build sets the next try (ResolutionSearch).
+#include "builder/Types.h"
+#include "cli/CliOptions.h"
+
+#include <cstdint>
+#include <optional>
+
+struct ResolutionEstimate {
+    int resolution = 0;           // even, within ResolutionRange, at least the minimum asked for
+    int finestFitting = 0;        // the finest from the minimum up whose raster fits
+    double trackMetres = 0;       // the drawn track's length, closing line included
+    std::int64_t outlineSteps = 0; // the outer walk's steps expected at `resolution`
+    std::int64_t rasterCells = 0;
+    bool rasterFits = true;       // false: no resolution in range gives a raster that fits
+};
+
+// Reads the track as the build reads it (the same reader, first point and
+// bounds), writing nothing; none when it cannot be read or has no points,
+// which the build itself then reports.
+std::optional<ResolutionEstimate> estimateResolution(const CliOptions& options, const ReceivedTrack& received);
+
+// The next resolution to try after a build at `resolution` hit a limit: a
+// quarter coarser, even; none at the top of the range.
+std::optional<int> coarserResolution(int resolution);
+
+// The tries after the first. A build that closed tells how long its outline
+// was, and outlines scale with 1 / resolution, so the finest resolution that
+// should still close is tried next; a build that hit a limit steps coarser
+// until one closes, or back to the finest that closed. The last try is always
+// the result: a resolution that closed is built again when a finer try after
+// it hit a limit.
+class ResolutionSearch {
+public:
+    // `finest`: no try goes below it (the minimum asked for, and the raster
+    // that fits).
+    explicit ResolutionSearch(int finest) : finest_(finest) {}
+    // After a build at `resolution`: `closed` when it hit no limit, `outerSteps`
+    // its outer walk's steps. None when that build is the result.
+    std::optional<int> next(int resolution, bool closed, std::int64_t outerSteps);
+
+    // Each finer try starts from a closed build's own outline and lands close
+    // to the finest; this bounds the rare route whose outline grows faster.
+    static constexpr int MaxFinerTries = 3;
+
+private:
+    int finest_;
+    int finerTries_ = 0;
+    std::optional<int> closed_;  // the finest resolution that closed
+    int limitHit_ = 0;           // the coarsest that hit a limit
+    bool settled_ = false;
+};

@@ -1,0 +1,163 @@
+// Builds that cut a zone short, and the resolution the command line picks by
+// itself, run as a user runs them.
+#include "cli/AutoResolution.h"
+#include "cli/CliOptions.h"
+#include "tests/cli/CliProcess.h"
+#include "tests/support/TestSupport.h"
+#include "tools/trackgen/TrackGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace testing_support;
+using cli_process::contains;
+
+namespace {
+
+// A road of about 340 km over 1.2 degrees: its outline takes more than the
+// outer walk's 150000 steps at resolution 30 and under 100000 at 50.
+std::string longRoad(const TempDir& dir)
+{
+    trackgen::TrackOptions road;
+    road.kind = trackgen::TrackKind::Road;
+    road.pointCount = 3000;
+    road.spanDegrees = 1.2;
+    road.seed = 1;
+    const std::string path = dir.path("road.plt");
+    EXPECT_TRUE(trackgen::writePlt(path, trackgen::generateTrack(road), "Long road"));
+    return path;
+}
+
+} // namespace
+
+TEST(CliIncomplete, AnOuterZoneCutAtTheStepLimitExitsThreeAndEveryOutputSaysSo)
+{
+    TempDir dir;
+    const std::string geojson = dir.path("z.geojson"), kml = dir.path("z.kml"), wkt = dir.path("z.wkt");
+    const auto r = cli_process::run(
+        dir, {"--export", geojson, "--export", kml, "--export", wkt, longRoad(dir), dir.path("out.plt")});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_TRUE(contains(r.err, "\nsummary: incomplete: the outer zone stopped at the step limit after 150000 steps; "))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "; incomplete corridor ")) << r.err;
+    // The window's own lines stay.
+    EXPECT_TRUE(contains(r.err, "outer: Возможны ошибки Ozi\n"));
+    EXPECT_TRUE(contains(r.err, "alert: Поставьте разрешение 50\n"));
+
+    EXPECT_TRUE(contains(readFile(geojson), "\"properties\": {\"complete\": false, "));
+    EXPECT_TRUE(contains(readFile(kml), "<Data name=\"complete\"><value>false</value></Data>"));
+    for (const std::string& path : {geojson, kml})
+        EXPECT_TRUE(contains(r.err, "alert: export: " + path + " holds an incomplete build")) << r.err;
+    EXPECT_FALSE(fileExists(wkt));
+    EXPECT_TRUE(contains(r.err, "alert: export: " + wkt + " not written: the build is incomplete")) << r.err;
+}
+
+TEST(CliIncomplete, AutoResolutionBuildsTheFinestThatCloses)
+{
+    TempDir dir;
+    const std::string geojson = dir.path("z.geojson"), wkt = dir.path("z.wkt");
+    const auto r = cli_process::run(
+        dir, {"--resolution", "auto", "--export", geojson, "--export", wkt, longRoad(dir), dir.path("out.plt")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m, std::regex("\nsummary: built at resolution (\\d+) \\(auto\\); "))) << r.err;
+    const int chosen = std::stoi(m[1]);
+    EXPECT_GT(chosen, 30);
+    EXPECT_LE(chosen, 50);
+    EXPECT_TRUE(contains(r.err, "resolution: trying ")) << r.err;
+    // Closed after more than 100000 steps: the window's warning about the
+    // receiving program, and a complete build all the same.
+    EXPECT_TRUE(contains(r.err, "outer: Возможны ошибки Ozi\n")) << r.err;
+    const std::string exported = readFile(geojson);
+    EXPECT_FALSE(contains(exported, "complete"));
+    EXPECT_TRUE(contains(exported, "\"resolution\": " + std::to_string(chosen) + ", "));
+    EXPECT_TRUE(fileExists(wkt));
+}
+
+TEST(CliIncomplete, AutoResolutionStopsAtTheCoarsestWhenNoRasterFits)
+{
+    TempDir dir;
+    const std::string far = dir.write(
+        "far.plt", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
+                   "0,2,255,Far apart,0,0,2,8421376\r\n2\r\n"
+                   "  -60.000000,-170.000000,0, 0.0,45000.0, 01-Jan-23,00:00:00\r\n"
+                   "  60.000000, 170.000000,0, 0.0,45000.0, 01-Jan-23,00:00:01\r\n");
+    const auto r = cli_process::run(dir, {"--resolution", "auto", far, dir.path("out.plt")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "resolution: trying 1000: ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "(too large even at the coarsest resolution)\n")) << r.err;
+    EXPECT_FALSE(contains(r.err, "stepped up")) << r.err;
+    EXPECT_TRUE(contains(r.err, "alert: Растр слишком велик, увеличьте разрешение\n"));
+    EXPECT_TRUE(contains(r.err, "\nsummary: failed at resolution 1000 (auto); ")) << r.err;
+}
+
+TEST(CliIncomplete, ResolutionAutoOptions)
+{
+    CliParse p = parseCliOptions({"--resolution", "auto", "i", "o"});
+    EXPECT_TRUE(p.options.autoResolution);
+    EXPECT_EQ(p.options.minResolution, 10);
+    p = parseCliOptions({"--min-resolution", "41", "--resolution", "auto", "i", "o"});
+    EXPECT_EQ(p.action, CliParse::Action::Run);
+    EXPECT_EQ(p.options.minResolution, 42);
+    // The last --resolution counts.
+    EXPECT_FALSE(parseCliOptions({"--resolution", "auto", "--resolution", "40", "i", "o"}).options.autoResolution);
+
+    for (const std::vector<std::string>& args : {
+             std::vector<std::string>{"--min-resolution", "40", "i", "o"},
+             {"--resolution", "auto", "--min-resolution", "8", "i", "o"},
+             {"--resolution", "auto", "--min-resolution", "1002", "i", "o"},
+             {"--resolution", "automatic", "i", "o"},
+         }) {
+        p = parseCliOptions(args);
+        EXPECT_EQ(p.action, CliParse::Action::UsageError) << args[1];
+        EXPECT_TRUE(contains(p.error, "resolution")) << p.error;
+    }
+}
+
+TEST(CliIncomplete, EachStepUpIsAQuarterCoarserAndEven)
+{
+    const std::pair<int, std::optional<int>> cases[] = {
+        {10, 14}, {30, 38}, {36, 46}, {800, 1000}, {998, 1000}, {1000, std::nullopt},
+    };
+    for (const auto& [from, to] : cases)
+        EXPECT_EQ(coarserResolution(from), to) << from;
+}
+
+// Outlines that scale with 1 / resolution, as a route's do: the search ends
+// on the finest resolution that closes, whether the first try was too fine
+// or far too coarse, and always on a try that closed.
+TEST(CliIncomplete, TheSearchEndsOnTheFinestResolutionThatCloses)
+{
+    const struct {
+        double outline; // steps at resolution 1
+        int first;
+        int finest; // 0: none closes
+        int tries;
+    } cases[] = {
+        {34.5 * 150000, 36, 36, 1}, {34.5 * 150000, 90, 36, 2}, {34.5 * 150000, 30, 36, 3},
+        {150000 * 10.0, 10, 10, 1}, {150000 * 2000.0, 400, 0, 6},
+    };
+    for (const auto& c : cases) {
+        ResolutionSearch search(10);
+        int resolution = c.first;
+        int tries = 1;
+        bool closed = false;
+        for (;;) {
+            const auto steps = static_cast<std::int64_t>(c.outline / resolution);
+            closed = steps <= 150000;
+            const std::optional<int> next = search.next(resolution, closed, closed ? steps : 150000);
+            if (!next)
+                break;
+            resolution = *next;
+            ++tries;
+        }
+        EXPECT_LE(tries, c.tries) << c.first;
+        if (c.finest == 0) {
+            EXPECT_FALSE(closed) << c.first;
+        } else {
+            EXPECT_TRUE(closed) << c.first;
+            EXPECT_EQ(resolution, c.finest) << c.first;
+        }
+    }
+}
