@@ -44,17 +44,16 @@ bool readPiece(std::FILE* file, Piece& piece)
     return readAny;
 }
 
-void writePiece(std::FILE* file, const Piece& piece)
+bool writePiece(std::FILE* file, const Piece& piece)
 {
-    std::fwrite(piece.text.data(), 1, piece.text.size(), file);
-    if (piece.hasLineEnd)
-        std::fputs(LineEnd, file);
+    if (std::fwrite(piece.text.data(), 1, piece.text.size(), file) != piece.text.size())
+        return false;
+    return !piece.hasLineEnd || std::fputs(LineEnd, file) >= 0;
 }
 
-void writeLine(std::FILE* file, std::string_view text)
+bool writeLine(std::FILE* file, std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fputs(LineEnd, file);
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fputs(LineEnd, file) >= 0;
 }
 
 std::int32_t toMicroDegrees(double degrees)
@@ -179,25 +178,25 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
     plt::Piece piece;
     if (!plt::readPiece(inputFile, piece))
         return 0;
-    plt::writePiece(outputFile, piece);
+    noteWrite(plt::writePiece(outputFile, piece));
     StatusText = inputName;
     showInputLine();
 
     for (int line = 2; line <= 4; ++line) {
         if (!plt::readPiece(inputFile, piece))
             return 0;
-        plt::writePiece(outputFile, piece);
+        noteWrite(plt::writePiece(outputFile, piece));
     }
 
     if (!plt::readPiece(inputFile, piece))
         return 0;
-    plt::writeLine(outputFile, plt::DescriptionLine);
+    noteWrite(plt::writeLine(outputFile, plt::DescriptionLine));
 
     if (!plt::readPiece(inputFile, piece))
         return 0;
     int headerCount = 0;
     std::sscanf(piece.text.c_str(), "%d", &headerCount);
-    plt::writePiece(outputFile, piece);
+    noteWrite(plt::writePiece(outputFile, piece));
 
     // Room for the announced count plus ten. The array grows as lines come
     // instead of being allocated up front, so a huge announced count costs
@@ -231,12 +230,12 @@ std::shared_ptr<ReceivedBlock> copyReceivedBlock(const void* lpData, std::uint32
 int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
 {
     const std::int32_t count = receivedTrack->count();
-    plt::writeLine(outputFile, plt::HeaderLine1);
-    plt::writeLine(outputFile, plt::HeaderLine2);
-    plt::writeLine(outputFile, plt::HeaderLine3);
-    plt::writeLine(outputFile, plt::HeaderLine4);
-    plt::writeLine(outputFile, plt::DescriptionLine);
-    plt::writeLine(outputFile, std::to_string(count));
+    noteWrite(plt::writeLine(outputFile, plt::HeaderLine1));
+    noteWrite(plt::writeLine(outputFile, plt::HeaderLine2));
+    noteWrite(plt::writeLine(outputFile, plt::HeaderLine3));
+    noteWrite(plt::writeLine(outputFile, plt::HeaderLine4));
+    noteWrite(plt::writeLine(outputFile, plt::DescriptionLine));
+    noteWrite(plt::writeLine(outputFile, std::to_string(count)));
 
     points.reserve(static_cast<std::size_t>(count));
     pointsAllocated = 1;

@@ -6,6 +6,7 @@
 #include "builder/Potok.h"
 #include "cli/AfterBuild.h"
 #include "cli/CliOptions.h"
+#include "cli/StatusLine.h"
 #include "platform/EventQueue.h"
 #include "platform/HandOver.h"
 
@@ -54,7 +55,7 @@ public:
         if (text.find_first_not_of(' ') == std::string::npos)
             return;
         clearBar();
-        std::fprintf(err_, "%s: %s\n", kind, text.c_str());
+        std::fprintf(err_, "%s: %s\n", kind, escapeControls(text).c_str());
         std::fflush(err_);
     }
     void clearBar()
@@ -180,9 +181,9 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
 
     status.clearBar();
     if (!job.fatalError().empty())
-        std::fprintf(err, "alert: %s\n", job.fatalError().c_str());
-    const bool wroteFile = job.outcome() != Potok::Outcome::InputNotOpened &&
-                           job.outcome() != Potok::Outcome::OutputNotCreated;
+        std::fprintf(err, "alert: %s\n", escapeControls(job.fatalError()).c_str());
+    // A file cut short by a failed write is not read back.
+    const bool wroteFile = job.outputWritten && job.outcome() != Potok::Outcome::WriteFailed;
 
     // The job keeps its points and bounds after its run: the drawn track is
     // the points from firstIndex on.
@@ -203,6 +204,7 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     std::fprintf(err, "summary: %s; outer zone %lld point lines, inner zones %d, point lines in all %lld%s%s%s\n",
                  job.succeeded() ? "built" : "failed", static_cast<long long>(job.outerPointLines),
                  job.innerZonesWritten, static_cast<long long>(job.pointLinesWritten),
-                 wroteFile ? ", file " : "", wroteFile ? o.output.c_str() : "", after.summaryTail.c_str());
+                 wroteFile ? ", file " : "", wroteFile ? escapeControls(o.output).c_str() : "",
+                 after.summaryTail.c_str());
     return job.succeeded() && after.written ? 0 : 1;
 }
