@@ -61,6 +61,40 @@ public:
     }
 };
 
+struct CancelAt {
+    bool buildInner = false;
+    int step = 0; // verbose step line on which cancel comes; 0: none
+};
+
+struct RingBuild {
+    Potok::Outcome outcome = Potok::Outcome::Running;
+    std::vector<std::string> lines;
+    std::int64_t pointLines = 0;
+    std::int64_t outerPointLines = 0;
+};
+
+// One build with the outline written cell by cell (one point line per step),
+// cancelled when asked.
+RingBuild buildRing(const std::string& input, const std::string& output, CancelAt cancel)
+{
+    platform::EventQueue queue;
+    CancellingStatus status;
+    Potok job(queue, status);
+    applyParams(job, BuildParams{});
+    job.verbose = 1; // one line per step, where the cancel comes in
+    job.filterOuter = 0;
+    job.filterInner = 0;
+    job.buildInner = cancel.buildInner;
+    job.inputName = input;
+    job.outputName = output;
+    status.job = &job;
+    status.cancelAt = cancel.step;
+    job.setOnTerminate([&](platform::Thread&) { queue.stop(); });
+    job.Start();
+    queue.run();
+    return {job.outcome(), status.lines, job.pointLinesWritten, job.outerPointLines};
+}
+
 } // namespace
 
 TEST(KeptOutput, CancelledBuildKeepsEveryWholeLineWrittenSoFar)
@@ -82,23 +116,8 @@ TEST(KeptOutput, CancelledBuildKeepsEveryWholeLineWrittenSoFar)
     };
     for (const auto& c : cases) {
         const std::string output = dir.path(std::string(c.name) + ".plt"); // none there before
-        platform::EventQueue queue;
-        CancellingStatus status;
-        Potok job(queue, status);
-        applyParams(job, BuildParams{});
-        job.verbose = 1;       // one line per step, where the cancel comes in
-        job.filterOuter = 0;   // every step writes a point line
-        job.filterInner = 0;
-        job.buildInner = c.buildInner;
-        job.inputName = input;
-        job.outputName = output;
-        status.job = &job;
-        status.cancelAt = c.cancelAt;
-        job.setOnTerminate([&](platform::Thread&) { queue.stop(); });
-        job.Start();
-        queue.run();
-
-        EXPECT_EQ(job.outcome(), c.outcome) << c.name;
+        const RingBuild job = buildRing(input, output, {c.buildInner, c.cancelAt});
+        EXPECT_EQ(job.outcome, c.outcome) << c.name;
         const std::string text = readFile(output);
         ASSERT_TRUE(text.ends_with("\r\n")) << c.name << ": a line was cut short";
         const auto lines = splitLines(text);
@@ -106,9 +125,9 @@ TEST(KeptOutput, CancelledBuildKeepsEveryWholeLineWrittenSoFar)
         EXPECT_EQ(lines[4], plt::DescriptionLine) << c.name;
         EXPECT_EQ(lines[5], "60") << c.name;
         // The file holds exactly the lines the job wrote, each a point line.
-        EXPECT_EQ(static_cast<std::int64_t>(lines.size() - 6), job.pointLinesWritten) << c.name;
-        EXPECT_GT(job.pointLinesWritten, 0) << c.name;
-        const std::int64_t inner = job.pointLinesWritten - job.outerPointLines;
+        EXPECT_EQ(static_cast<std::int64_t>(lines.size() - 6), job.pointLines) << c.name;
+        EXPECT_GT(job.pointLines, 0) << c.name;
+        const std::int64_t inner = job.pointLines - job.outerPointLines;
         if (c.innerLines < 0)
             EXPECT_GT(inner, 1) << c.name;
         else
@@ -120,35 +139,6 @@ TEST(KeptOutput, CancelledBuildKeepsEveryWholeLineWrittenSoFar)
 }
 
 namespace {
-
-struct CancelAt {
-    bool buildInner = false;
-    int step = 0; // verbose step line on which cancel comes; 0: none
-};
-
-// One build with the outline written cell by cell, cancelled when asked.
-Potok::Outcome buildRing(const std::string& input, const std::string& output, CancelAt cancel,
-                         std::vector<std::string>* lines = nullptr)
-{
-    platform::EventQueue queue;
-    CancellingStatus status;
-    Potok job(queue, status);
-    applyParams(job, BuildParams{});
-    job.verbose = 1;
-    job.filterOuter = 0;
-    job.filterInner = 0;
-    job.buildInner = cancel.buildInner;
-    job.inputName = input;
-    job.outputName = output;
-    status.job = &job;
-    status.cancelAt = cancel.step;
-    job.setOnTerminate([&](platform::Thread&) { queue.stop(); });
-    job.Start();
-    queue.run();
-    if (lines)
-        *lines = status.lines;
-    return job.outcome();
-}
 
 std::size_t filesIn(const std::string& dir)
 {
@@ -189,15 +179,14 @@ TEST(KeptOutput, EndWithoutAZoneKeepsTheEarlierFile)
     for (const auto& c : cases) {
         const std::string output = dir.path("out.plt");
         dir.write("out.plt", earlier);
-        std::vector<std::string> lines;
-        buildRing(c.input, output, c.cancel, &lines);
+        std::vector<std::string> lines = buildRing(c.input, output, c.cancel).lines;
         EXPECT_EQ(readFile(output) != earlier, c.replaced) << c.name;
         EXPECT_EQ(has(lines, KeptLine), !c.replaced) << c.name;
         EXPECT_EQ(filesIn(dir.dir()), 3u) << c.name << ": a temporary was left";
 
         // Without an earlier file, what was written is published as it was.
         std::filesystem::remove(output);
-        buildRing(c.input, output, c.cancel, &lines);
+        lines = buildRing(c.input, output, c.cancel).lines;
         EXPECT_TRUE(fileExists(output)) << c.name;
         EXPECT_FALSE(has(lines, KeptLine)) << c.name;
     }
@@ -221,13 +210,12 @@ LimitedBuild buildUnderSizeLimit(const std::string& input, const std::string& ou
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit capped{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &capped);
-        std::vector<std::string> lines;
-        const Potok::Outcome outcome = buildRing(input, output, {true, 0}, &lines);
+        const RingBuild build = buildRing(input, output, {true, 0});
         std::string report;
-        for (const std::string& line : lines)
+        for (const std::string& line : build.lines)
             report += line + "\n";
         (void)!::write(pipeEnds[1], report.data(), report.size());
-        ::_exit(static_cast<int>(outcome));
+        ::_exit(static_cast<int>(build.outcome));
     }
     ::close(pipeEnds[1]);
     std::string report;
@@ -251,8 +239,7 @@ TEST(KeptOutput, WriteThatFailsEndsTheBuildAsFailed)
     // A whole build, to find where the header, the outer zone and the inner
     // zones lie in the file.
     const std::string whole = dir.path("whole.plt");
-    std::vector<std::string> wholeLines;
-    ASSERT_EQ(buildRing(ring, whole, {true, 0}, &wholeLines), Potok::Outcome::Completed);
+    ASSERT_EQ(buildRing(ring, whole, {true, 0}).outcome, Potok::Outcome::Completed);
     const std::string wholeText = readFile(whole);
     std::size_t headerEnd = 0;
     for (int i = 0; i < 6; ++i)
