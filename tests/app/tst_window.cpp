@@ -794,9 +794,6 @@ void WindowTest::floodingWorkersLeaveTheWindowItsEvents()
     }
 }
 
-QTEST_MAIN(WindowTest)
-#include "tst_window.moc"
-
 void WindowTest::saveOverTheInputTrackIsRefused()
 {
     TempDir dir;
@@ -838,3 +835,6 @@ void WindowTest::ownRedLinesFitLabel9()
         QVERIFY2(form.Label9->geometry().right() < form.width(), text.c_str());
     }
 }
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
