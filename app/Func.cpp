@@ -8,6 +8,7 @@
 #include "app/SettingsFile.h"
 #include "app/Unit1.h"
 #include "platform/Paths.h"
+#include "platform/WholeFile.h"
 
 #include <cstdio>
 #include <string>
@@ -82,34 +83,28 @@ void LoadSettings(TTrevantForm& form, const QString& folder)
     }
 }
 
-void SaveSettings(TTrevantForm& form, const QString& folder)
+bool SaveSettings(TTrevantForm& form, const QString& folder)
 {
     const std::string path = (folder + QString::fromLatin1(SettingsFileName)).toStdString();
+    // Earlier saves wrote "fail.ini.new" beside the file; one left by a save
+    // that was killed goes now.
+    ::unlink((path + ".new").c_str());
     // A file that is there but may not be written stays as it is, as it
     // would if it were opened for writing in place.
     if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
-        return;
-    // Written beside the file and put in its place only once complete: a
-    // save that fails part-way (a full disk, a quota) leaves the earlier file
-    // whole instead of emptied.
-    const std::string temporary = path + ".new";
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
-    if (!file)
-        return;
-    std::fprintf(file, "%d\n", form.TrackBar1->value());
-    std::fprintf(file, "%d\n", form.TrackBar2->value());
-    std::fprintf(file, "%d\n", form.TrackBar3->value());
-    std::fprintf(file, "%d\n", form.TrackBar4->value());
+        return true;
     // A file chosen in this run is kept as a full path; otherwise the folder
     // the dialog would open in is kept again.
     const QString input = form.inputChosen ? form.OpenDialog1.fileName : form.OpenDialog1.initialDir;
     const QString output = form.outputChosen ? form.SaveDialog1.fileName : form.SaveDialog1.initialDir;
-    std::fprintf(file, "%s\n", input.toStdString().c_str());
-    std::fprintf(file, "%s\n", output.toStdString().c_str());
-    const bool written = !std::ferror(file);
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0)
-        std::remove(temporary.c_str());
+    std::string text;
+    for (const int position :
+         {form.TrackBar1->value(), form.TrackBar2->value(), form.TrackBar3->value(), form.TrackBar4->value()})
+        text += std::to_string(position) + "\n";
+    text += input.toStdString() + "\n";
+    text += output.toStdString() + "\n";
+    int error = 0;
+    return platform::writeWholeFile(path, text, error);
 }
 
 QString TrimToExistingFolder(const QString& text)

@@ -222,8 +222,14 @@ void TTrevantForm::FormCreate()
 
 // ---- builds ----
 
-void TTrevantForm::StartBuild(const QString& inputName, const QString& outputName)
+bool TTrevantForm::StartBuild(const QString& inputName, const QString& outputName)
 {
+    // A handed-over track reads no file; a track file is never written over.
+    if (!receivedTrack && platform::sameFile(inputName.toStdString(), outputName.toStdString())) {
+        showAlert("Нельзя писать в файл трека");
+        EnableInputs();
+        return false;
+    }
     auto* job = new Potok(mainThread_, *this);
     currentWorker = job;
     job->setFreeOnTerminate(true);
@@ -243,6 +249,7 @@ void TTrevantForm::StartBuild(const QString& inputName, const QString& outputNam
     job->receivedTrack = receivedTrack;
     job->setOnTerminate([this](platform::Thread&) { PotokTerminate(); });
     job->Start();
+    return true;
 }
 
 void TTrevantForm::DisableInputs()
@@ -387,12 +394,11 @@ void TTrevantForm::Button1Click()
         else
             SaveDialog1.fileName = folder + QStringLiteral("POLYGON_") + nameOf(OpenDialog1.fileName);
     }
-    if (dialogs_->execSave(this, SaveDialog1)) {
+    if (!dialogs_->execSave(this, SaveDialog1)) {
+        EnableInputs();
+    } else if (StartBuild(OpenDialog1.fileName, SaveDialog1.fileName)) {
         outputNameProposed = true;
         outputChosen = true;
-        StartBuild(OpenDialog1.fileName, SaveDialog1.fileName);
-    } else {
-        EnableInputs();
     }
 }
 
@@ -406,7 +412,8 @@ void TTrevantForm::Button2Click()
     ApplyBandWidthRule();
     TrackBar3->setValue(2);
     TrackBar4->setValue(2);
-    SaveSettings(*this, exeFolder);
+    if (!SaveSettings(*this, exeFolder))
+        showAlert("Настройки не сохранены");
     CheckBox1->setChecked(false);
     CheckBox2->setChecked(true);
     CheckBox3->setChecked(true);

@@ -64,7 +64,9 @@ public:
     std::uint32_t deviceNumber = 0;
     bool buildRunning() const { return currentWorker != nullptr; }
 
-    void StartBuild(const QString& inputName, const QString& outputName);
+    // False, with a red line in Label9 and the inputs enabled, when the
+    // output is the input track itself: nothing is started or touched.
+    bool StartBuild(const QString& inputName, const QString& outputName);
     void DisableInputs();
     void EnableInputs();
 

@@ -7,8 +7,13 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
+    // A file that reaches the size limit (ulimit -f) fails its write with
+    // EFBIG, which the window reports, instead of killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     InstallToolkitTranslations(app);
     return RunGuarded(

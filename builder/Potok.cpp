@@ -2,8 +2,12 @@
 #include "builder/Potok.h"
 
 #include "platform/Beep.h"
+#include "platform/WholeFile.h"
 
+#include <cerrno>
 #include <memory>
+
+#include <sys/stat.h>
 
 TrackBounds trackBounds;
 int outerFilterStrength = 0;
@@ -49,6 +53,15 @@ void Potok::showProgress()
     Synchronize([this] { sink_.showProgress(progress); });
 }
 
+void Potok::noteWrite(bool written)
+{
+    if (written || writeError != 0)
+        return;
+    writeError = errno != 0 ? errno : EIO;
+    // Nothing more can reach the file whole: the steps stop as on a cancel.
+    Terminate();
+}
+
 void Potok::finishBuild(Outcome outcome)
 {
     if (outcome == Outcome::Completed && Terminated())
@@ -58,10 +71,9 @@ void Potok::finishBuild(Outcome outcome)
 
 void Potok::Execute()
 {
-    // Files close on every path, also when a stage throws; the output file is
-    // never deleted and keeps whatever was written to it.
+    // The input closes on every path, also when a stage throws; the output's
+    // temporary is then removed and an earlier file stays.
     FileHandle input;
-    FileHandle output;
     outcome_ = Outcome::Crashed; // until a path below says otherwise
     textShown_.fill(false);
     shownProgress_ = -1;
@@ -75,6 +87,10 @@ void Potok::Execute()
     const bool fromFile = !receivedTrack;
     if (fromFile) {
         input.reset(std::fopen(inputName.c_str(), "rb"));
+        // A folder opens for reading too, but it holds no track.
+        struct stat info {};
+        if (input && (::fstat(::fileno(input.get()), &info) != 0 || S_ISDIR(info.st_mode)))
+            input.reset();
         inputFile = input.get();
         if (!inputFile) {
             StatusText = "Не открыт входной файл";
@@ -84,35 +100,76 @@ void Potok::Execute()
     }
 
     // The whole name is used, however long it is.
-    output.reset(outputName.empty() ? nullptr : std::fopen(outputName.c_str(), "wb"));
-    outputFile = output.get();
-    if (!outputFile) {
+    platform::WholeFile output(outputName);
+    if (outputName.empty() || !output.open()) {
         StatusText = "Не создан файл POLYGON.plt";
         showOutputLine();
         return finishBuild(Outcome::OutputNotCreated);
     }
+    outputFile = output.stream();
     StatusText = outputName;
     showOutputLine();
 
+    Outcome outcome = buildZones(raster);
+    outputFile = nullptr;
+    // Data still buffered reaches the disk here: a failure now is as one
+    // during the build.
+    if (!output.close() && writeError == 0)
+        writeError = output.error();
+    if (writeError != 0)
+        outcome = Outcome::WriteFailed;
+    finishBuild(outcome);
+
+    // A file that holds a zone is published as it stands; one that holds
+    // none, or could not be written whole, does not replace an earlier file.
+    const bool zonesWritten = (outerWalkEnded_ && outerPointLines > 0) || innerZonesWritten > 0;
+    const bool keepEarlier =
+        output.existed() && !output.inPlace() && (writeError != 0 || (!zonesWritten && outcome_ != Outcome::Completed));
+    if (keepEarlier) {
+        output.discard();
+        StatusText = "Файл не записан, прежний сохранён";
+        showOutputLine();
+    } else {
+        outputWritten = output.commit();
+        if (writeError == 0)
+            writeError = output.error();
+        if (writeError != 0)
+            outcome_ = Outcome::WriteFailed;
+    }
+    if (writeError != 0) {
+        StatusText = platform::writeFailureText(writeError);
+        showAlert();
+    }
+}
+
+Potok::Outcome Potok::buildZones(Raster& raster)
+{
+    outerWalkEnded_ = false;
     std::int32_t pointsAllocated = 0;
-    if (readTrack(pointsAllocated) == 0) {
+    const int pointsRead = readTrack(pointsAllocated);
+    // The header goes out now, so that a file that cannot take even that
+    // stops the build before the raster is drawn.
+    noteWrite(std::fflush(outputFile) == 0);
+    if (writeError != 0)
+        return Outcome::WriteFailed;
+    if (pointsRead == 0) {
         StatusText = "Ошибка записи массива";
         showInputLine();
-        return finishBuild(Outcome::NoPoints);
+        return Outcome::NoPoints;
     }
     // A coordinate off the Earth (swapped columns, a corrupt line, an
     // infinite value) would only ask for an impossible raster.
     if (offEarth) {
         StatusText = offEarthText();
         showAlert();
-        return finishBuild(Outcome::OffEarth);
+        return Outcome::OffEarth;
     }
 
     computeBounds();
     if (!drawTrack(raster)) {
         StatusText = "Растр слишком велик, увеличьте разрешение";
         showAlert();
-        return finishBuild(Outcome::RasterTooLarge);
+        return Outcome::RasterTooLarge;
     }
 
     progress = 0;
@@ -123,6 +180,9 @@ void Potok::Execute()
     // The outer walk runs on every build: it marks the outline that the hole
     // search starts from, even when the outer zone itself is not written.
     traceOuterZone(raster);
+    outerWalkEnded_ = !Terminated();
+    if (writeError != 0)
+        return Outcome::WriteFailed;
     const bool outerFailed = stepCount == 1;
 
     Outcome outcome = outerFailed                            ? Outcome::OuterFailed
@@ -133,6 +193,8 @@ void Potok::Execute()
         showInnerStatus();
     } else {
         traceInnerZones(raster);
+        if (writeError != 0)
+            return Outcome::WriteFailed;
         if (stepCount != 1)
             platform::Beep(500, 50);
         StatusText = "Выполнено построение внутренних зон";
@@ -151,6 +213,5 @@ void Potok::Execute()
         if (innerWalk.end == WalkEnd::StepLimit && outcome == Outcome::Completed)
             outcome = Outcome::InnerIncomplete;
     }
-    std::fflush(outputFile);
-    finishBuild(outcome);
+    return outcome;
 }

@@ -3,7 +3,11 @@
 //
 // Execute() reads as the pipeline:
 //   open files -> readTrack -> computeBounds, drawTrack -> traceOuterZone
-//   -> traceInnerZones -> close files, free points and raster.
+//   -> traceInnerZones -> publish the output, free points and raster.
+// The output is written under a temporary name and published whole at the
+// end (platform/WholeFile.h). A build that ends without writing a zone
+// leaves an earlier file of that name as it was; the first write that fails
+// stops the build.
 // Every way a build ends is a status line (through StatusSink, on the front
 // end's thread) and an outcome(); nothing is thrown to the front end.
 //
@@ -36,6 +40,7 @@ public:
         InnerIncomplete,  // an inner zone ended on a table error ("Внутренний полигон не достроен")
                           // or at its step limit, and the hole search with it
         Cancelled,        // terminate flag set, build otherwise ended normally
+        WriteFailed,      // the output could not be written whole (platform::writeFailureText)
         Crashed,          // an error the job does not handle itself
     };
 
@@ -85,6 +90,11 @@ public:
     std::int64_t pointLinesWritten = 0;
     std::int64_t outerPointLines = 0;
     int innerZonesWritten = 0;
+    // The output file now holds what this build wrote (false when it could
+    // not be made, or when an earlier file was kept).
+    bool outputWritten = false;
+    // errno of the first write to the output that failed; 0 while none has.
+    int writeError = 0;
 
     // ---- steps, public so that tests can drive them one at a time ----
     int readTrack(std::int32_t& pointsAllocated);
@@ -170,7 +180,13 @@ private:
     int readReceivedTrack(std::int32_t& pointsAllocated);
     int readTrackFile(std::int32_t& pointsAllocated);
     void noteOffEarth(std::int64_t where, double latitude, double longitude);
+    // Everything from reading the track to the inner zones, into outputFile.
+    Outcome buildZones(Raster& raster);
+    // Records a write to the output that failed and stops the build.
+    void noteWrite(bool written);
     void finishBuild(Outcome outcome);
+
+    bool outerWalkEnded_ = false; // the outer walk ran to its own end
 
     StatusSink& sink_;
     Outcome outcome_ = Outcome::Running;

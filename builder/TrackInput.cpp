@@ -46,17 +46,16 @@ bool readPiece(std::FILE* file, Piece& piece)
     return readAny;
 }
 
-void writePiece(std::FILE* file, const Piece& piece)
+bool writePiece(std::FILE* file, const Piece& piece)
 {
-    std::fwrite(piece.text.data(), 1, piece.text.size(), file);
-    if (piece.hasLineEnd)
-        std::fputs(LineEnd, file);
+    if (std::fwrite(piece.text.data(), 1, piece.text.size(), file) != piece.text.size())
+        return false;
+    return !piece.hasLineEnd || std::fputs(LineEnd, file) >= 0;
 }
 
-void writeLine(std::FILE* file, std::string_view text)
+bool writeLine(std::FILE* file, std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fputs(LineEnd, file);
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fputs(LineEnd, file) >= 0;
 }
 
 std::int32_t toMicroDegrees(double degrees)
@@ -209,24 +208,24 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
     };
     if (!read())
         return 0;
-    plt::writePiece(outputFile, piece);
+    noteWrite(plt::writePiece(outputFile, piece));
     StatusText = inputName;
     showInputLine();
 
     for (int headerLine = 2; headerLine <= 4; ++headerLine) {
         if (!read())
             return 0;
-        plt::writePiece(outputFile, piece);
+        noteWrite(plt::writePiece(outputFile, piece));
     }
 
     if (!read())
         return 0;
-    plt::writeLine(outputFile, plt::DescriptionLine);
+    noteWrite(plt::writeLine(outputFile, plt::DescriptionLine));
 
     if (!read())
         return 0;
     headerCount = plt::parseCount(piece.text);
-    plt::writePiece(outputFile, piece);
+    noteWrite(plt::writePiece(outputFile, piece));
 
     // Every point line is read, whatever the count line says: programs that
     // write this format put 0 there or no number at all. The array grows as
@@ -291,12 +290,12 @@ int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
 {
     const std::int32_t count = receivedTrack->count();
     headerCount = count;
-    plt::writeLine(outputFile, plt::HeaderLine1);
-    plt::writeLine(outputFile, plt::HeaderLine2);
-    plt::writeLine(outputFile, plt::HeaderLine3);
-    plt::writeLine(outputFile, plt::HeaderLine4);
-    plt::writeLine(outputFile, plt::DescriptionLine);
-    plt::writeLine(outputFile, std::to_string(count));
+    noteWrite(plt::writeLine(outputFile, plt::HeaderLine1));
+    noteWrite(plt::writeLine(outputFile, plt::HeaderLine2));
+    noteWrite(plt::writeLine(outputFile, plt::HeaderLine3));
+    noteWrite(plt::writeLine(outputFile, plt::HeaderLine4));
+    noteWrite(plt::writeLine(outputFile, plt::DescriptionLine));
+    noteWrite(plt::writeLine(outputFile, std::to_string(count)));
 
     points.reserve(static_cast<std::size_t>(count));
     pointsAllocated = 1;

@@ -32,9 +32,10 @@ struct Piece {
 
 // Reads the next piece; false at end of file with nothing read.
 bool readPiece(std::FILE* file, Piece& piece);
-// Writes a piece back as it was read, its line end (if any) as CR LF.
-void writePiece(std::FILE* file, const Piece& piece);
-void writeLine(std::FILE* file, std::string_view text);
+// Writes a piece back as it was read, its line end (if any) as CR LF. Both
+// writers return false when the stream took not all of it (errno says why).
+bool writePiece(std::FILE* file, const Piece& piece);
+bool writeLine(std::FILE* file, std::string_view text);
 
 // Decimal degrees to micro-degrees: the product carried in extended
 // precision and truncated toward zero, never rounded (55.123456 gives

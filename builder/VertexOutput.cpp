@@ -43,7 +43,7 @@ void Potok::writeCellPoint(const Raster& raster, CellPos cell, std::int32_t last
     outLonDeg = outLonMicro / 1000000;
     outLatMicro = std::abs(outLatMicro % 1000000);
     outLonMicro = std::abs(outLonMicro % 1000000);
-    std::fwrite(line.data(), 1, line.size(), outputFile);
+    noteWrite(std::fwrite(line.data(), 1, line.size(), outputFile) == line.size());
     ++pointLinesWritten;
 }
 

@@ -4,10 +4,11 @@
 #include "builder/GroundScale.h"
 #include "cli/Corridor.h"
 #include "cli/Preview.h"
+#include "cli/StatusLine.h"
 #include "cli/ZoneExport.h"
+#include "platform/WholeFile.h"
 
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -19,15 +20,7 @@ std::string fileName(const std::string& path)
 
 void alert(std::FILE* err, const std::string& text)
 {
-    std::fprintf(err, "alert: %s\n", text.c_str());
-}
-
-bool writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return static_cast<bool>(out);
+    std::fprintf(err, "alert: %s\n", escapeControls(text).c_str());
 }
 
 std::vector<PlanePoint> toPlane(const PlaneFrame& frame, const std::vector<GeoPoint>& points)
@@ -104,13 +97,14 @@ AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std
                                    "(--allow-incomplete writes it)");
                     continue;
                 }
-                if (writeText(path, formatExport(format, geometry, info, zones))) {
-                    std::fprintf(err, "export: %s\n", path.c_str());
+                int failure = 0;
+                if (platform::writeWholeFile(path, formatExport(format, geometry, info, zones), failure)) {
+                    std::fprintf(err, "export: %s\n", escapeControls(path).c_str());
                     if (build.incomplete)
                         alert(err, "export: " + path + " holds an incomplete build" +
                                        (format == ExportFormat::Wkt ? "" : " (marked \"complete\": false)"));
                 } else {
-                    alert(err, "export: cannot write " + path);
+                    alert(err, "export: cannot write " + path + ": " + platform::writeFailureText(failure));
                     result.written = false;
                 }
             }
@@ -128,7 +122,7 @@ AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std
             scene.metresPerUnit = ground::MetresPerMicroDegree;
             std::string error;
             if (writePreview(scene, o.preview, error)) {
-                std::fprintf(err, "preview: %s\n", o.preview.c_str());
+                std::fprintf(err, "preview: %s\n", escapeControls(o.preview).c_str());
             } else {
                 alert(err, "preview: " + error);
                 result.written = false;

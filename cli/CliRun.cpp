@@ -7,6 +7,7 @@
 #include "cli/AfterBuild.h"
 #include "cli/AutoResolution.h"
 #include "cli/CliOptions.h"
+#include "cli/StatusLine.h"
 #include "platform/EventQueue.h"
 #include "platform/HandOver.h"
 
@@ -57,7 +58,7 @@ public:
         if (text.find_first_not_of(' ') == std::string::npos)
             return;
         clearBar();
-        std::fprintf(err_, "%s: %s\n", kind, text.c_str());
+        std::fprintf(err_, "%s: %s\n", kind, escapeControls(text).c_str());
         std::fflush(err_);
     }
     void clearBar()
@@ -144,7 +145,7 @@ std::unique_ptr<BuildRun> runBuild(const CliOptions& o, const ReceivedTrack& rec
 
     status.clearBar();
     if (!job.fatalError().empty())
-        std::fprintf(err, "alert: %s\n", job.fatalError().c_str());
+        std::fprintf(err, "alert: %s\n", escapeControls(job.fatalError()).c_str());
     return run;
 }
 
@@ -286,8 +287,8 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     }
     Potok& job = run->job;
 
-    const bool wroteFile = job.outcome() != Potok::Outcome::InputNotOpened &&
-                           job.outcome() != Potok::Outcome::OutputNotCreated;
+    // A file cut short by a failed write is not read back.
+    const bool wroteFile = job.outputWritten && job.outcome() != Potok::Outcome::WriteFailed;
 
     // The job keeps its points and bounds after its run: the drawn track is
     // the points from firstIndex on.
@@ -315,7 +316,7 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     std::fprintf(err, "summary: %s; outer zone %lld point lines, inner zones %d, point lines in all %lld%s%s%s\n",
                  result.c_str(), static_cast<long long>(job.outerPointLines), job.innerZonesWritten,
                  static_cast<long long>(job.pointLinesWritten), wroteFile ? ", file " : "",
-                 wroteFile ? o.output.c_str() : "", after.summaryTail.c_str());
+                 wroteFile ? escapeControls(o.output).c_str() : "", after.summaryTail.c_str());
     if (!after.written)
         return 1;
     return job.succeeded() ? 0 : job.incomplete() ? 3 : 1;

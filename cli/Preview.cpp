@@ -1,6 +1,11 @@
 // The preview picture: QImage and QPainter on the offscreen platform.
 #include "cli/Preview.h"
 
+#include "platform/WholeFile.h"
+
+#include <QBuffer>
+#include <QByteArray>
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -240,8 +245,19 @@ bool writePreview(const PreviewScene& scene, const std::string& path, std::strin
 {
     OffscreenGui gui; // also for the PNG writer
     const QImage image = renderPreview(scene);
-    if (!image.save(QString::fromStdString(path), "PNG")) {
-        error = "cannot write " + path;
+    // Encoded in memory first, then published whole: a full disk leaves no
+    // torn picture behind.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        error = "cannot encode the picture";
+        return false;
+    }
+    int failure = 0;
+    if (!platform::writeWholeFile(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                                  failure)) {
+        error = "cannot write " + path + ": " + platform::writeFailureText(failure);
         return false;
     }
     return true;

@@ -17,6 +17,13 @@ bool directoryExists(const std::string& path);
 // Folder of the running executable, with its trailing delimiter.
 std::string executableFolder();
 
+// Whether two names lead to the same file: by device and inode when both
+// exist (symlinks and hard links included), otherwise by the resolved path of
+// the folder plus the name, so that "./a.plt", "a.plt" and a path through a
+// symlinked folder agree on a file that is still to be made. Used to keep a
+// build from writing over its own input or one output over another.
+bool sameFile(const std::string& a, const std::string& b);
+
 using TextWidth = std::function<int(const std::string&)>;
 
 // Shortens a file name until textWidth(result) <= maxWidth: folders after the

@@ -212,7 +212,8 @@ void HandOverTest::messageIsHeldShownAndBuilt()
     QCOMPARE(form.deviceNumber, device);
     QCOMPARE(form.Label1->text(), handOverText(count, shownDevice));
 
-    const std::string output = out_.path("built.plt");
+    // A file of its own: a build without points keeps an earlier file.
+    const std::string output = out_.path("built-" + std::to_string(size) + "-" + std::to_string(device) + ".plt");
     QVERIFY(build(form, dialogs, output));
     const auto written = lines(readFile(output));
     QVERIFY(written.size() >= 6);

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace app_testing;
 using namespace testing_support;
@@ -50,6 +51,8 @@ private slots:
     void fileThatCannotBeWrittenIsSkipped_data();
     void fileThatCannotBeWrittenIsSkipped();
     void positionsComeBackAfterRestart();
+    void saveKeepsPermissionsAndClearsLeftovers();
+    void saveThatFailsIsSaid();
 };
 
 void SettingsTest::init()
@@ -239,7 +242,7 @@ void SettingsTest::fileThatCannotBeWrittenIsSkipped()
         QVERIFY(!QFile::exists(folder + "missing"));
     } else if (how == "folder in the way") {
         QVERIFY(QDir().mkpath(folder + "fail.ini"));
-        SaveSettings(form, folder);
+        QVERIFY(!SaveSettings(form, folder));
         QVERIFY(QFileInfo(folder + "fail.ini").isDir());
     } else if (how == "fails part-way") {
         // A full disk, played by a cap on the size of files this process
@@ -251,11 +254,13 @@ void SettingsTest::fileThatCannotBeWrittenIsSkipped()
         rlimit capped = saved;
         capped.rlim_cur = 4;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &capped), 0);
-        SaveSettings(form, folder);
+        const bool written = SaveSettings(form, folder);
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!written);
         QCOMPARE(QString::fromStdString(readFile(dir.path("fail.ini"))), QStringLiteral("100\n20\n2\n2\n\n\n"));
-        QVERIFY(!fileExists(dir.path("fail.ini.new")));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("fail.ini")});
     } else {
         dir.write("fail.ini", "100\n20\n2\n2\n\n\n");
         namespace fs = std::filesystem;
@@ -293,6 +298,37 @@ void SettingsTest::positionsComeBackAfterRestart()
     QCOMPARE(again.Label8->text(), DeviationText(14, 240));
     // The open dialog starts where the chosen track lies.
     QCOMPARE(again.OpenDialog1.initialDir, QStringLiteral(KORDAVA_EXAMPLES_DIR));
+}
+
+void SettingsTest::saveKeepsPermissionsAndClearsLeftovers()
+{
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.dir()) + "/";
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    form.TrackBar1->setValue(500);
+    dir.write("fail.ini", "100\n20\n2\n2\n\n\n");
+    ::chmod(dir.path("fail.ini").c_str(), 0600);
+    // Left by a save that was killed before its rename.
+    dir.write("fail.ini.new", "100\n");
+    QVERIFY(SaveSettings(form, folder));
+    QVERIFY(readFile(dir.path("fail.ini")).starts_with("500\n"));
+    QCOMPARE(std::filesystem::status(dir.path("fail.ini")).permissions(),
+             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("fail.ini")});
+}
+
+void SettingsTest::saveThatFailsIsSaid()
+{
+    // The settings file leads to a full disk.
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    removeSettings();
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), settingsPath()));
+    form.Button2Click();
+    QFile::remove(settingsPath());
+    QCOMPARE(form.Label9->text(), QStringLiteral("Настройки не сохранены"));
 }
 
 QTEST_MAIN(SettingsTest)

@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 #include "builder/GroundScale.h"
 #include "platform/Paths.h"
+#include "platform/WholeFile.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -156,6 +158,8 @@ private slots:
     void sameBytesAsCommandLine_data();
     void sameBytesAsCommandLine();
     void captionsShowWholeAndDoNotOverlap();
+    void saveOverTheInputTrackIsRefused();
+    void ownRedLinesFitLabel9();
 };
 
 void WindowTest::init()
@@ -813,6 +817,48 @@ void WindowTest::floodingWorkersLeaveTheWindowItsEvents()
         QVERIFY2(ended, "a worker's call was never served");
         QVERIFY2(stoppedByTimer, "the window's timer did not fire while the workers were calling");
         QVERIFY(calls > 0);
+    }
+}
+
+void WindowTest::saveOverTheInputTrackIsRefused()
+{
+    TempDir dir;
+    const std::string track = dir.write("track.plt", readFile(SampleTrack.toStdString()));
+    QVERIFY(QFile::link(qpath(dir, "track.plt"), qpath(dir, "link.plt")));
+    const auto refused = [&](TTrevantForm& form) {
+        QVERIFY(!form.buildRunning());
+        QCOMPARE(form.Label9->text(), QStringLiteral("Нельзя писать в файл трека"));
+        QCOMPARE(form.Label9->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QVERIFY(form.Button1->isEnabled());
+        QVERIFY(!form.Button3->isEnabled());
+        QCOMPARE(readFile(track), readFile(SampleTrack.toStdString()));
+    };
+
+    // Chosen in the save dialog, under another name of the same file.
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    form.OpenDialog1.fileName = qpath(dir, "track.plt");
+    dialogs.saveName = qpath(dir, "link.plt");
+    form.Button1Click();
+    refused(form);
+    QVERIFY(!form.outputChosen);
+
+    // Given on the command line.
+    TTrevantForm started({qpath(dir, "track.plt"), QString::fromStdString(dir.dir() + "/./track.plt")}, &dialogs);
+    refused(started);
+}
+
+void WindowTest::ownRedLinesFitLabel9()
+{
+    // Label9 has the room from its left edge to the window's right edge.
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    std::vector<std::string> texts = {"Нельзя писать в файл трека", "Настройки не сохранены"};
+    for (const int error : {ENOSPC, EDQUOT, EFBIG, EIO, EROFS, EACCES, ENOENT, EBADF})
+        texts.push_back(platform::writeFailureText(error));
+    for (const std::string& text : texts) {
+        form.showAlert(text);
+        QVERIFY2(form.Label9->geometry().right() < form.width(), text.c_str());
     }
 }
 

@@ -625,9 +625,9 @@ TEST(InnerZones, ABuildCancelledDuringTheOuterWalkEndsWithTheInnerZonesIncomplet
                           "55.010000,  37.000000", "55.000000,  37.000000"})
         plt += std::string("  ") + p + ",0, 0.0,45398.3069559, 16-Apr-24,07:22:01" + eol;
     const std::string input = dir.write("square.plt", plt);
-    const std::string output = dir.path("out.plt");
-
     auto build = [&](bool cancel) {
+        // Each build its own file: a cancelled one would keep an earlier file.
+        const std::string output = dir.path(cancel ? "cancelled.plt" : "out.plt");
         platform::EventQueue queue;
         CancelOn status;
         Potok job(queue, status);

@@ -1,13 +1,21 @@
 // What a build that ends early leaves in its output file: the header and
-// every point line written up to the end, each one whole. The file is never
-// deleted or emptied, whatever ends the build.
+// every point line written up to the end, each one whole. An earlier file of
+// that name is replaced only by one that holds a zone, and never by a file
+// whose writes failed; no temporary is left behind.
 #include "builder/TrackInput.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -53,6 +61,40 @@ public:
     }
 };
 
+struct CancelAt {
+    bool buildInner = false;
+    int step = 0; // verbose step line on which cancel comes; 0: none
+};
+
+struct RingBuild {
+    Potok::Outcome outcome = Potok::Outcome::Running;
+    std::vector<std::string> lines;
+    std::int64_t pointLines = 0;
+    std::int64_t outerPointLines = 0;
+};
+
+// One build with the outline written cell by cell (one point line per step),
+// cancelled when asked.
+RingBuild buildRing(const std::string& input, const std::string& output, CancelAt cancel)
+{
+    platform::EventQueue queue;
+    CancellingStatus status;
+    Potok job(queue, status);
+    applyParams(job, BuildParams{});
+    job.verbose = 1; // one line per step, where the cancel comes in
+    job.filterOuter = 0;
+    job.filterInner = 0;
+    job.buildInner = cancel.buildInner;
+    job.inputName = input;
+    job.outputName = output;
+    status.job = &job;
+    status.cancelAt = cancel.step;
+    job.setOnTerminate([&](platform::Thread&) { queue.stop(); });
+    job.Start();
+    queue.run();
+    return {job.outcome(), status.lines, job.pointLinesWritten, job.outerPointLines};
+}
+
 } // namespace
 
 TEST(KeptOutput, CancelledBuildKeepsEveryWholeLineWrittenSoFar)
@@ -73,24 +115,9 @@ TEST(KeptOutput, CancelledBuildKeepsEveryWholeLineWrittenSoFar)
         {"inside the hole's zone", true, 1200, Potok::Outcome::InnerIncomplete, -1},
     };
     for (const auto& c : cases) {
-        const std::string output = dir.path("out.plt");
-        platform::EventQueue queue;
-        CancellingStatus status;
-        Potok job(queue, status);
-        applyParams(job, BuildParams{});
-        job.verbose = 1;       // one line per step, where the cancel comes in
-        job.filterOuter = 0;   // every step writes a point line
-        job.filterInner = 0;
-        job.buildInner = c.buildInner;
-        job.inputName = input;
-        job.outputName = output;
-        status.job = &job;
-        status.cancelAt = c.cancelAt;
-        job.setOnTerminate([&](platform::Thread&) { queue.stop(); });
-        job.Start();
-        queue.run();
-
-        EXPECT_EQ(job.outcome(), c.outcome) << c.name;
+        const std::string output = dir.path(std::string(c.name) + ".plt"); // none there before
+        const RingBuild job = buildRing(input, output, {c.buildInner, c.cancelAt});
+        EXPECT_EQ(job.outcome, c.outcome) << c.name;
         const std::string text = readFile(output);
         ASSERT_TRUE(text.ends_with("\r\n")) << c.name << ": a line was cut short";
         const auto lines = splitLines(text);
@@ -98,9 +125,9 @@ TEST(KeptOutput, CancelledBuildKeepsEveryWholeLineWrittenSoFar)
         EXPECT_EQ(lines[4], plt::DescriptionLine) << c.name;
         EXPECT_EQ(lines[5], "60") << c.name;
         // The file holds exactly the lines the job wrote, each a point line.
-        EXPECT_EQ(static_cast<std::int64_t>(lines.size() - 6), job.pointLinesWritten) << c.name;
-        EXPECT_GT(job.pointLinesWritten, 0) << c.name;
-        const std::int64_t inner = job.pointLinesWritten - job.outerPointLines;
+        EXPECT_EQ(static_cast<std::int64_t>(lines.size() - 6), job.pointLines) << c.name;
+        EXPECT_GT(job.pointLines, 0) << c.name;
+        const std::int64_t inner = job.pointLines - job.outerPointLines;
         if (c.innerLines < 0)
             EXPECT_GT(inner, 1) << c.name;
         else
@@ -108,5 +135,171 @@ TEST(KeptOutput, CancelledBuildKeepsEveryWholeLineWrittenSoFar)
         for (std::size_t i = 6; i < lines.size(); ++i)
             EXPECT_TRUE(lines[i].starts_with("  55.") && (lines[i].ends_with(",0, 0") || lines[i].ends_with(",1, 1")))
                 << c.name << ": " << lines[i];
+    }
+}
+
+namespace {
+
+std::size_t filesIn(const std::string& dir)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir))
+        ++count;
+    return count;
+}
+
+bool has(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+const std::string KeptLine = "output: Файл не записан, прежний сохранён";
+
+} // namespace
+
+TEST(KeptOutput, EndWithoutAZoneKeepsTheEarlierFile)
+{
+    TempDir dir;
+    const std::string ring = dir.write("ring.plt", ringTrack(60));
+    const std::string headerOnly = dir.write(
+        "header.plt", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
+                      "0,2,255,Empty,0,0,2,8421376\r\n0\r\n");
+    const std::string earlier = "earlier polygon file\r\n";
+    const struct {
+        const char* name;
+        std::string input;
+        CancelAt cancel;
+        bool replaced;
+    } cases[] = {
+        {"no points", headerOnly, {}, false},
+        {"cancel in the outer walk", ring, {false, 40}, false},
+        {"cancel in the inner zones after the outer one", ring, {true, 1200}, true},
+        {"whole build", ring, {}, true},
+    };
+    for (const auto& c : cases) {
+        const std::string output = dir.path("out.plt");
+        dir.write("out.plt", earlier);
+        std::vector<std::string> lines = buildRing(c.input, output, c.cancel).lines;
+        EXPECT_EQ(readFile(output) != earlier, c.replaced) << c.name;
+        EXPECT_EQ(has(lines, KeptLine), !c.replaced) << c.name;
+        EXPECT_EQ(filesIn(dir.dir()), 3u) << c.name << ": a temporary was left";
+
+        // Without an earlier file, what was written is published as it was.
+        std::filesystem::remove(output);
+        lines = buildRing(c.input, output, c.cancel).lines;
+        EXPECT_TRUE(fileExists(output)) << c.name;
+        EXPECT_FALSE(has(lines, KeptLine)) << c.name;
+    }
+}
+
+// Runs the build in a child whose files may grow to `limit` bytes (a full
+// disk, as it were): the outcome, the status lines and the point lines the
+// child wrote come back through a pipe.
+struct LimitedBuild {
+    int outcome = -1;
+    std::vector<std::string> lines;
+};
+
+LimitedBuild buildUnderSizeLimit(const std::string& input, const std::string& output, rlim_t limit)
+{
+    int pipeEnds[2];
+    EXPECT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+        const RingBuild build = buildRing(input, output, {true, 0});
+        std::string report;
+        for (const std::string& line : build.lines)
+            report += line + "\n";
+        (void)!::write(pipeEnds[1], report.data(), report.size());
+        ::_exit(static_cast<int>(build.outcome));
+    }
+    ::close(pipeEnds[1]);
+    std::string report;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        report.append(chunk, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    LimitedBuild result;
+    result.outcome = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (std::size_t start = 0, end; (end = report.find('\n', start)) != std::string::npos; start = end + 1)
+        result.lines.push_back(report.substr(start, end - start));
+    return result;
+}
+
+TEST(KeptOutput, WriteThatFailsEndsTheBuildAsFailed)
+{
+    TempDir dir;
+    const std::string ring = dir.write("ring.plt", ringTrack(60));
+    // A whole build, to find where the header, the outer zone and the inner
+    // zones lie in the file.
+    const std::string whole = dir.path("whole.plt");
+    ASSERT_EQ(buildRing(ring, whole, {true, 0}).outcome, Potok::Outcome::Completed);
+    const std::string wholeText = readFile(whole);
+    std::size_t headerEnd = 0;
+    for (int i = 0; i < 6; ++i)
+        headerEnd = wholeText.find("\r\n", headerEnd) + 2;
+    // The inner zone starts at the first line with code 1.
+    const std::size_t innerStart = wholeText.find(",1, 1\r\n");
+    ASSERT_NE(innerStart, std::string::npos);
+    const std::size_t outerEnd = wholeText.rfind("\r\n", innerStart) + 2;
+    ASSERT_GT(outerEnd - headerEnd, 8192u) << "the outer zone must outgrow the stream's buffer";
+
+    const struct {
+        const char* name;
+        rlim_t limit;
+        bool outerWalked;   // the outer walk began before the failure was seen
+        bool innerSearched; // so did the hole search
+    } cases[] = {
+        {"in the header", 100, false, false},
+        {"in the outer zone", (headerEnd + outerEnd) / 2, true, false},
+        {"in the inner zones", (outerEnd + wholeText.size()) / 2, true, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool earlierFile : {true, false}) {
+            const std::string output = dir.path("out.plt");
+            std::filesystem::remove(output);
+            if (earlierFile)
+                dir.write("out.plt", "earlier\r\n");
+            const LimitedBuild r = buildUnderSizeLimit(ring, output, c.limit);
+            const std::string name = std::string(c.name) + (earlierFile ? ", earlier file" : ", no earlier file");
+            EXPECT_EQ(r.outcome, static_cast<int>(Potok::Outcome::WriteFailed)) << name;
+            EXPECT_EQ(r.lines.back(), "alert: Запись: файл слишком велик") << name;
+            // Nothing is traced on once a write is seen to fail.
+            EXPECT_EQ(has(r.lines, "inner: Выполнено построение внутренних зон"), false) << name;
+            EXPECT_EQ(has(r.lines, "outer: Идёт анализ внешней зоны"), c.outerWalked) << name;
+            EXPECT_EQ(std::any_of(r.lines.begin(), r.lines.end(),
+                                  [](const std::string& line) { return line.starts_with("inner: Выполнено: "); }),
+                      c.innerSearched)
+                << name;
+            if (earlierFile) {
+                EXPECT_EQ(readFile(output), "earlier\r\n") << name;
+                EXPECT_TRUE(has(r.lines, KeptLine)) << name;
+            } else {
+                // What reached the disk, as a build always left it.
+                const std::string text = readFile(output);
+                EXPECT_EQ(text.size(), c.limit) << name;
+                EXPECT_EQ(text, wholeText.substr(0, text.size())) << name;
+            }
+            EXPECT_EQ(filesIn(dir.dir()), 3u) << name << ": a temporary was left";
+        }
+    }
+}
+
+TEST(KeptOutput, FullDeviceAsOutputFailsTheBuild)
+{
+    TempDir dir;
+    const std::string ring = dir.write("ring.plt", ringTrack(60));
+    for (const bool buildOuter : {true, false}) {
+        BuildParams params;
+        params.buildOuter = buildOuter;
+        const BuildResult r = runBuild(ring, "/dev/full", params);
+        EXPECT_EQ(r.outcome, Potok::Outcome::WriteFailed);
+        EXPECT_EQ(r.lines.back(), "alert: Запись: нет места на диске");
     }
 }

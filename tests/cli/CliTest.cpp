@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,13 @@ TEST(Cli, FailuresPrintTheirStatusLineAndExitOne)
          true, farApartHeader},
         {"coordinates off the Earth", {swapped, dir.path("o5.plt")},
          "alert: Неверные координаты в строке 7: широта 155.000000\n", true, swappedHeader},
+        // A folder opens for reading, but it is no track.
+        {"folder as input", {dir.dir(), dir.path("o8.plt")}, "input: Не открыт входной файл\n", false, ""},
+        // No zone written: the earlier file of that name stays as it was.
+        {"short input over an earlier file", {shortFile, dir.write("o6.plt", "earlier\r\n")},
+         "output: Файл не записан, прежний сохранён\n", true, "earlier\r\n"},
+        {"raster too large over an earlier file", {farApart, dir.write("o7.plt", "earlier\r\n")},
+         "output: Файл не записан, прежний сохранён\n", true, "earlier\r\n"},
     };
     for (const auto& c : cases) {
         const CliRunResult r = runCliBinary(dir, c.args);
@@ -304,4 +312,103 @@ TEST(Cli, CityGridWritesOneSegmentPerEnclosedBlockAndReadsBackInGpsbabel)
     for (std::size_t p = 0; (p = text.find("<trk>", p)) != std::string::npos; ++p)
         ++tracks;
     EXPECT_EQ(tracks, 1 + blocks);
+}
+
+TEST(Cli, OutputThatIsTheInputOrAnotherOutputIsRefusedAndNothingIsTouched)
+{
+    TempDir dir;
+    const std::string track = dir.write("s.plt", readFile(Sample));
+    const std::string out = dir.write("o.plt", "earlier\r\n");
+    const std::string block = dir.write("block.bin", std::string(40, '\0'));
+    ASSERT_EQ(::symlink(track.c_str(), dir.path("link.plt").c_str()), 0);
+    const std::string dot = dir.dir() + "/./";
+    const struct {
+        std::vector<std::string> args;
+        const char* mention;
+    } cases[] = {
+        {{track, track}, "would overwrite the input track"},
+        {{track, dir.path("link.plt")}, "would overwrite the input track"},
+        {{track, dot + "s.plt"}, "would overwrite the input track"},
+        {{"--export", dot + "n.wkt", track, dir.path("n.wkt")}, "would overwrite the output file"},
+        {{"--export", dot + "o.plt.wkt", "--export", dir.path("o.plt.wkt"), track, out}, "would overwrite the export"},
+        {{"--preview", dot + "p.png", "--export", dir.path("e.kml"), track, dir.path("p.png")},
+         "would overwrite the output file"},
+        {{"--received", block, "--device", "1", dot + "block.bin"}, "would overwrite the block"},
+    };
+    for (const auto& c : cases) {
+        const std::string trackBefore = readFile(track);
+        const CliRunResult r = runCliBinary(dir, c.args);
+        EXPECT_EQ(r.status, 2) << c.mention << "\n" << r.err;
+        EXPECT_TRUE(contains(r.err, c.mention)) << r.err;
+        EXPECT_EQ(readFile(track), trackBefore);
+        EXPECT_EQ(readFile(out), "earlier\r\n");
+        EXPECT_EQ(readFile(block), std::string(40, '\0'));
+        EXPECT_FALSE(fileExists(dir.path("n.wkt")));
+        EXPECT_FALSE(fileExists(dir.path("p.png")));
+    }
+}
+
+TEST(Cli, WriteThatFailsIsAFailedBuild)
+{
+    TempDir dir;
+    // The disk is full: every way the zones can go.
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--no-outer"}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {Sample, "/dev/full"});
+        const CliRunResult r = runCliBinary(dir, args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(contains(r.err, "alert: Запись: нет места на диске\n")) << r.err;
+        EXPECT_TRUE(contains(r.err, "summary: failed;")) << r.err;
+    }
+    ASSERT_EQ(::symlink("/dev/full", dir.path("full.wkt").c_str()), 0);
+    const CliRunResult exported = runCliBinary(dir, {"--export", dir.path("full.wkt"), Sample, dir.path("e.plt")});
+    EXPECT_EQ(exported.status, 1) << exported.err;
+    EXPECT_TRUE(contains(exported.err, "alert: export: cannot write " + dir.path("full.wkt") +
+                                           ": Запись: нет места на диске\n"))
+        << exported.err;
+    std::filesystem::remove(dir.path("full.wkt"));
+    std::filesystem::remove(dir.path("e.plt"));
+
+    // Files may grow to 100 KiB: the PLT file fits, the preview does not and
+    // leaves the earlier picture.
+    const std::string picture = dir.write("p.png", "earlier picture");
+    const CliRunResult preview = cli_process::run(dir, {"--preview", picture, Sample, dir.path("p.plt")},
+                                                  "sh -c 'ulimit -f 200; exec \"$0\" \"$@\"'");
+    EXPECT_EQ(preview.status, 1) << preview.err;
+    EXPECT_TRUE(contains(preview.err, "alert: preview: cannot write " + picture + ": Запись: файл слишком велик\n"))
+        << preview.err;
+    EXPECT_EQ(readFile(picture), "earlier picture");
+    EXPECT_TRUE(contains(preview.err, "summary: built;")) << preview.err;
+
+    // 4 KiB: the PLT file is cut in its outer zone; the earlier file stays.
+    const std::string out = dir.write("o.plt", "earlier\r\n");
+    const CliRunResult cut =
+        cli_process::run(dir, {Sample, out}, "sh -c 'ulimit -f 8; exec \"$0\" \"$@\"'");
+    EXPECT_EQ(cut.status, 1) << cut.err;
+    EXPECT_TRUE(contains(cut.err, "alert: Запись: файл слишком велик\n")) << cut.err;
+    EXPECT_TRUE(contains(cut.err, "summary: failed;")) << cut.err;
+    EXPECT_EQ(readFile(out), "earlier\r\n");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.dir()))
+        ++files;
+    EXPECT_EQ(files, 4u) << "a temporary was left"; // stderr.txt, p.png, p.plt, o.plt
+}
+
+TEST(Cli, ControlCharactersInNamesKeepEveryStatusOnOneLine)
+{
+    TempDir dir;
+    const std::string out = dir.path("new\nline\t.plt");
+    const std::string shown = dir.path("new\\nline\\t.plt");
+    const CliRunResult r = runCliBinary(dir, {"--export", out + ".wkt", Sample, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fileExists(out));
+    EXPECT_TRUE(contains(r.err, "output: " + shown + "\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "export: " + shown + ".wkt\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, ", file " + shown + ";")) << r.err;
+    for (std::size_t start = 0, end; (end = r.err.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = r.err.substr(start, end - start);
+        EXPECT_TRUE(line.starts_with("input: ") || line.starts_with("output: ") || line.starts_with("outer: ") ||
+                    line.starts_with("inner: ") || line.starts_with("export: ") || line.starts_with("summary: "))
+            << line;
+    }
 }

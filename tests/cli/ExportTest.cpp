@@ -609,7 +609,7 @@ TEST(Export, UsageErrorsAndUnwritableFiles)
     const cli_process::Result r = cli_process::run(dir, {"--export", dir.path("no/such/dir/z.wkt"), "--export",
                                                          dir.path("z.kml"), in, out});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(contains(r.err, "alert: export: cannot write " + dir.path("no/such/dir/z.wkt") + "\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "alert: export: cannot write " + dir.path("no/such/dir/z.wkt") + ": Запись: нет такой папки\n")) << r.err;
     EXPECT_TRUE(contains(r.err, "export: " + dir.path("z.kml") + "\n")) << r.err;
     EXPECT_TRUE(contains(r.err, "summary: built; outer zone ")) << r.err;
 

@@ -1,0 +1,76 @@
+#pragma once
+// A file published whole: written under a temporary name in the target's own
+// folder, flushed to the disk, and only then renamed over the target. Until
+// that rename the target keeps what it held (or stays absent); a process
+// killed at any moment leaves the earlier file or none, never a torn one.
+//
+// The temporary is ".NAME.kordava-tmp-PID" beside NAME (NAME cut short when
+// the whole would exceed the file-name limit). Opening a target first removes
+// every such temporary of it whose process no longer runs, so the leftovers of
+// a killed build go with the next build of the same file.
+//
+// A target that is a symlink is written where the link leads, as an open for
+// writing would. A replaced file keeps its permission bits; a new one gets
+// those of any newly created file (0666 less the umask).
+//
+// When the folder may not be written but the file may (a file shared into a
+// folder of someone else's), the file is written in place instead, as it
+// always was: then a failed write can no longer keep the earlier contents.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A failed write in a few words for a status line of about 170 pixels,
+// "Запись: нет места на диске"; one text per cause the system reports.
+std::string writeFailureText(int error);
+
+class WholeFile {
+public:
+    explicit WholeFile(std::string target);
+    ~WholeFile(); // discards whatever was not published
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    // Opens the stream to write into; false with error() set when no file
+    // can be made.
+    bool open();
+    std::FILE* stream() const { return stream_; }
+    // The target existed when open() ran.
+    bool existed() const { return existed_; }
+    bool inPlace() const { return inPlace_; }
+    // The temporary's name while one is open ("" in place or when closed).
+    const std::string& temporaryName() const { return temporary_; }
+
+    // Flushes, syncs and closes the stream; false with error() set when any
+    // write, the flush, the sync or the close failed.
+    bool close();
+    // Closes, then puts what reached the disk in the target's place, also
+    // after a failed write; false with error() set when anything failed.
+    bool commit();
+    // The whole file or nothing: close(), and commit() only when every write
+    // went through; otherwise the temporary is removed.
+    bool publish();
+    // Closes and removes the temporary; the target stays as it was (a file
+    // written in place keeps what was written).
+    void discard();
+
+    // errno of the first failure; noteFailure records one seen by the writer.
+    int error() const { return error_; }
+    void noteFailure(int error);
+
+private:
+    std::string target_;
+    std::string temporary_;
+    std::FILE* stream_ = nullptr;
+    int error_ = 0;
+    bool existed_ = false;
+    bool inPlace_ = false;
+};
+
+// The whole of `bytes` published as `path`; false with `error` (an errno)
+// when it cannot be, and then an earlier file stays as it was.
+bool writeWholeFile(const std::string& path, std::string_view bytes, int& error);
+
+} // namespace platform
