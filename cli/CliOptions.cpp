@@ -1,6 +1,6 @@
 #include "cli/CliOptions.h"
 
-#include "cli/ZoneExport.h"
+#include "results/ZoneExport.h"
 
 #include <cctype>
 #include <charconv>

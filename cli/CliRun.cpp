@@ -4,7 +4,7 @@
 
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
-#include "cli/AfterBuild.h"
+#include "results/AfterBuild.h"
 #include "cli/CliOptions.h"
 #include "platform/EventQueue.h"
 #include "platform/HandOver.h"

@@ -4,7 +4,7 @@
 // written file and the job's drawn track, after the job has ended.
 #include "builder/Types.h"
 #include "cli/CliOptions.h"
-#include "cli/WrittenZones.h"
+#include "results/WrittenZones.h"
 
 #include <cstdint>
 #include <cstdio>

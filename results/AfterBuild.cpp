@@ -1,10 +1,10 @@
 // Exports, preview and corridor of a finished build.
-#include "cli/AfterBuild.h"
+#include "results/AfterBuild.h"
 
 #include "builder/GroundScale.h"
-#include "cli/Corridor.h"
-#include "cli/Preview.h"
-#include "cli/ZoneExport.h"
+#include "results/Corridor.h"
+#include "preview/Preview.h"
+#include "results/ZoneExport.h"
 
 #include <cstdlib>
 #include <fstream>
