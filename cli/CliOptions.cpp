@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "preview/Preview.h"
+#include "results/AfterBuild.h"
 #include "results/ZoneExport.h"
 
 #include <cctype>
@@ -201,4 +203,26 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
         if (path == o.output || path == o.input)
             return fail("'" + path + "' would overwrite the " + (path == o.output ? "output" : "input") + " file");
     return result;
+}
+
+AfterBuildRequest afterBuildRequest(const CliOptions& o)
+{
+    AfterBuildRequest request;
+    request.resolution = o.resolution;
+    request.bandWidth = o.bandWidth;
+    request.outerFilter = o.outerFilter;
+    request.innerFilter = o.innerFilter;
+    request.filterOuter = o.filterOuter;
+    request.filterInner = o.filterInner;
+    request.buildOuter = o.buildOuter;
+    request.closeTrack = o.closeTrack;
+    request.earthCurvature = o.earthCurvature;
+    request.input = o.input;
+    request.receivedBlock = o.receivedBlock;
+    request.output = o.output;
+    request.exports = o.exports;
+    request.maxVertices = o.maxVertices;
+    request.preview = o.preview;
+    request.writePreview = writePreview;
+    return request;
 }

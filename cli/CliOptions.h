@@ -36,3 +36,7 @@ struct CliParse {
 
 CliParse parseCliOptions(const std::vector<std::string>& args);
 const char* cliUsage();
+
+// What the options ask of the after-build step.
+struct AfterBuildRequest;
+AfterBuildRequest afterBuildRequest(const CliOptions& options);

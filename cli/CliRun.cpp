@@ -198,7 +198,7 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         finished.frame = {trackBounds.minX, trackBounds.minY,
                           job.earthCurvature == 1 ? ground::longitudeFactor(job.meanLatitude) : 1.0};
     }
-    const AfterBuildResult after = afterBuild(o, finished, err);
+    const AfterBuildResult after = afterBuild(afterBuildRequest(o), finished, err);
 
     std::fprintf(err, "summary: %s; outer zone %lld point lines, inner zones %d, point lines in all %lld%s%s%s\n",
                  job.succeeded() ? "built" : "failed", static_cast<long long>(job.outerPointLines),

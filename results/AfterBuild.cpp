@@ -3,7 +3,6 @@
 
 #include "builder/GroundScale.h"
 #include "results/Corridor.h"
-#include "preview/Preview.h"
 #include "results/ZoneExport.h"
 
 #include <cstdlib>
@@ -50,7 +49,7 @@ std::vector<PlanePoint> toPlane(const PlaneFrame& frame, std::span<const TrackPo
 
 } // namespace
 
-AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std::FILE* err)
+AfterBuildResult afterBuild(const AfterBuildRequest& o, const FinishedBuild& build, std::FILE* err)
 {
     AfterBuildResult result;
     const float deviation = ground::permittedDeviation(o.bandWidth, o.resolution);
@@ -114,7 +113,7 @@ AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std
             scene.permittedDeviation = deviation;
             scene.metresPerUnit = ground::MetresPerMicroDegree;
             std::string error;
-            if (writePreview(scene, o.preview, error)) {
+            if (o.writePreview(scene, o.preview, error)) {
                 std::fprintf(err, "preview: %s\n", o.preview.c_str());
             } else {
                 alert(err, "preview: " + error);

@@ -1,16 +1,41 @@
 #pragma once
-// What the command line does with a finished build besides the PLT file: the
-// exports, the preview and the measured corridor. All of it works from the
-// written file and the job's drawn track, after the job has ended.
+// What a front does with a finished build besides the PLT file: the exports,
+// the preview and the measured corridor. All of it works from the written
+// file and the job's drawn track, after the job has ended.
 #include "builder/Types.h"
-#include "cli/CliOptions.h"
+#include "preview/PreviewScene.h"
 #include "results/WrittenZones.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+// What the front asks for: the parameters and files the build ran with (the
+// exports and the preview state them), and what to write besides the PLT.
+struct AfterBuildRequest {
+    int resolution = 0; // micro-degrees per cell
+    int bandWidth = 0;  // cells
+    int outerFilter = 0;
+    int innerFilter = 0;
+    bool filterOuter = false;
+    bool filterInner = false;
+    bool buildOuter = false;
+    bool closeTrack = false;
+    bool earthCurvature = false;
+    std::string input;         // the track file; empty for a handed-over block
+    std::string receivedBlock; // the hand-over block's file, when one was built
+    std::string output;        // the PLT file the build wrote
+    std::vector<std::string> exports; // .geojson, .kml or .wkt
+    std::optional<int> maxVertices;   // alert when an export has more
+    std::string preview;              // .png; empty for none
+    // Draws the scene into `path` with the preview code the front has at
+    // hand; called only when a preview is asked for.
+    std::function<bool(const PreviewScene& scene, const std::string& path, std::string& error)> writePreview;
+};
 
 struct FinishedBuild {
     bool succeeded = false;
@@ -28,4 +53,4 @@ struct AfterBuildResult {
 
 // Writes what the options ask for and prints an `alert:` line for each
 // problem and an `export:` or `preview:` line for each file written.
-AfterBuildResult afterBuild(const CliOptions& options, const FinishedBuild& build, std::FILE* err);
+AfterBuildResult afterBuild(const AfterBuildRequest& request, const FinishedBuild& build, std::FILE* err);
