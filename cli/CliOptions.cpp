@@ -1,6 +1,6 @@
 #include "cli/CliOptions.h"
 
-#include "preview/Preview.h"
+#include "preview/PreviewModule.h"
 #include "results/AfterBuild.h"
 #include "results/ZoneExport.h"
 
@@ -223,6 +223,8 @@ AfterBuildRequest afterBuildRequest(const CliOptions& o)
     request.exports = o.exports;
     request.maxVertices = o.maxVertices;
     request.preview = o.preview;
-    request.writePreview = writePreview;
+    request.writePreview = [](const PreviewScene& scene, const std::string& path, std::string& error) {
+        return writePreviewWithModule(previewModuleBesideExecutable(), scene, path, error);
+    };
     return request;
 }
