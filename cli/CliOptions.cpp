@@ -1,7 +1,9 @@
 #include "cli/CliOptions.h"
 
-#include "cli/ZoneExport.h"
 #include "platform/Paths.h"
+#include "preview/PreviewModule.h"
+#include "results/AfterBuild.h"
+#include "results/ZoneExport.h"
 
 #include <cctype>
 #include <charconv>
@@ -236,4 +238,29 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
                 return fail("'" + path + "' would overwrite the " + written[j].role + " '" + written[j].path + "'");
     }
     return result;
+}
+
+AfterBuildRequest afterBuildRequest(const CliOptions& o)
+{
+    AfterBuildRequest request;
+    request.resolution = o.resolution;
+    request.bandWidth = o.bandWidth;
+    request.outerFilter = o.outerFilter;
+    request.innerFilter = o.innerFilter;
+    request.filterOuter = o.filterOuter;
+    request.filterInner = o.filterInner;
+    request.buildOuter = o.buildOuter;
+    request.closeTrack = o.closeTrack;
+    request.earthCurvature = o.earthCurvature;
+    request.input = o.input;
+    request.receivedBlock = o.receivedBlock;
+    request.output = o.output;
+    request.exports = o.exports;
+    request.maxVertices = o.maxVertices;
+    request.allowIncomplete = o.allowIncomplete;
+    request.preview = o.preview;
+    request.writePreview = [](const PreviewScene& scene, const std::string& path, std::string& error) {
+        return writePreviewWithModule(previewModuleBesideExecutable(), scene, path, error);
+    };
+    return request;
 }

@@ -51,3 +51,8 @@ struct CliParse {
 
 CliParse parseCliOptions(const std::vector<std::string>& args);
 const char* cliUsage();
+
+// What the options ask of the after-build step; the preview is drawn by the
+// module beside the executable.
+struct AfterBuildRequest;
+AfterBuildRequest afterBuildRequest(const CliOptions& options);

@@ -4,10 +4,10 @@
 
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
-#include "cli/AfterBuild.h"
 #include "cli/AutoResolution.h"
+#include "results/AfterBuild.h"
 #include "cli/CliOptions.h"
-#include "cli/StatusLine.h"
+#include "results/StatusLine.h"
 #include "platform/EventQueue.h"
 #include "platform/HandOver.h"
 
@@ -306,7 +306,7 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                           job.earthCurvature == 1 ? ground::longitudeFactor(job.meanLatitude) : 1.0,
                           (static_cast<std::int64_t>(trackBounds.minX) + trackBounds.maxX) / 2};
     }
-    const AfterBuildResult after = afterBuild(built, finished, err);
+    const AfterBuildResult after = afterBuild(afterBuildRequest(built), finished, err);
 
     std::string result = job.succeeded() ? "built" : job.incomplete() ? "incomplete" : "failed";
     if (o.autoResolution)

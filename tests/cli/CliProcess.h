@@ -24,12 +24,13 @@ struct Result {
     std::string err;
 };
 
-// `environment` is put before the command, e.g. "env -u DISPLAY".
+// `environment` is put before the command, e.g. "env -u DISPLAY"; `program`
+// is the tool's binary, or a copy of it.
 inline Result run(const testing_support::TempDir& dir, const std::vector<std::string>& args,
-                  const std::string& environment = "")
+                  const std::string& environment = "", const std::string& program = KORDAVA_CLI_PATH)
 {
     std::string cmd = environment.empty() ? "" : environment + " ";
-    cmd += shellQuote(KORDAVA_CLI_PATH);
+    cmd += shellQuote(program);
     for (const auto& a : args)
         cmd += " " + shellQuote(a);
     const std::string errFile = dir.path("stderr.txt");

@@ -9,7 +9,7 @@
 // counter-clockwise, are both turned around; they keep their first point.
 // Rings are closed, positions are longitude then latitude in degrees with six
 // decimals: the written micro-degrees, digit for digit.
-#include "cli/WrittenZones.h"
+#include "results/WrittenZones.h"
 
 #include <optional>
 #include <string>

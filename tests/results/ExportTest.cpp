@@ -3,8 +3,8 @@
 // JSON readers for what those two do not report (KML holes, properties).
 // Every ring is compared point for point with the PLT file's zones.
 #include "builder/TrackInput.h"
-#include "cli/WrittenZones.h"
-#include "cli/ZoneExport.h"
+#include "results/WrittenZones.h"
+#include "results/ZoneExport.h"
 #include "tests/cli/CliProcess.h"
 
 #include <geos_c.h>

@@ -1,12 +1,11 @@
 // Exports, preview and corridor of a finished build.
-#include "cli/AfterBuild.h"
+#include "results/AfterBuild.h"
 
 #include "builder/GroundScale.h"
-#include "cli/Corridor.h"
-#include "cli/Preview.h"
-#include "cli/StatusLine.h"
-#include "cli/ZoneExport.h"
 #include "platform/WholeFile.h"
+#include "results/Corridor.h"
+#include "results/StatusLine.h"
+#include "results/ZoneExport.h"
 
 #include <cstdlib>
 
@@ -43,7 +42,7 @@ std::vector<PlanePoint> toPlane(const PlaneFrame& frame, std::span<const TrackPo
 
 } // namespace
 
-AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std::FILE* err)
+AfterBuildResult afterBuild(const AfterBuildRequest& o, const FinishedBuild& build, std::FILE* err)
 {
     AfterBuildResult result;
     const float deviation = ground::permittedDeviation(o.bandWidth, o.resolution);
@@ -121,7 +120,7 @@ AfterBuildResult afterBuild(const CliOptions& o, const FinishedBuild& build, std
             scene.permittedDeviation = deviation;
             scene.metresPerUnit = ground::MetresPerMicroDegree;
             std::string error;
-            if (writePreview(scene, o.preview, error)) {
+            if (o.writePreview(scene, o.preview, error)) {
                 std::fprintf(err, "preview: %s\n", escapeControls(o.preview).c_str());
             } else {
                 alert(err, "preview: " + error);

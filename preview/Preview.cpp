@@ -1,5 +1,5 @@
 // The preview picture: QImage and QPainter on the offscreen platform.
-#include "cli/Preview.h"
+#include "preview/Preview.h"
 
 #include "platform/WholeFile.h"
 

@@ -7,23 +7,13 @@
 // filled translucent green with its outline, the forbidden zones filled
 // translucent red, the track as a thin dark line, a title with the track's
 // name and the permitted deviation, and a scale bar in metres.
-#include "cli/WrittenZones.h"
+#include "preview/PreviewScene.h"
 
 #include <QImage>
 #include <QPointF>
 
 #include <string>
 #include <vector>
-
-struct PreviewScene {
-    std::vector<PlanePoint> track;
-    bool closed = false; // the build joined the track's end to its start
-    std::vector<PlanePoint> outer; // empty without an outer zone
-    std::vector<std::vector<PlanePoint>> inner;
-    std::string title;            // UTF-8, e.g. the track's name
-    float permittedDeviation = 0; // metres, as the window shows it
-    double metresPerUnit = 1;     // metres per plane unit
-};
 
 // Where the scene lands in the picture.
 struct PreviewLayout {

@@ -1,5 +1,5 @@
 // The zones of a build as GeoJSON, KML or WKT.
-#include "cli/ZoneExport.h"
+#include "results/ZoneExport.h"
 
 #include "builder/GroundScale.h"
 #include "builder/TrackInput.h"

@@ -14,7 +14,7 @@
 // so the grid costs one pass over the track and little memory. The result is
 // exactly the minimum over all segments.
 #include "builder/Types.h"
-#include "cli/WrittenZones.h"
+#include "results/WrittenZones.h"
 
 #include <cstdint>
 #include <optional>

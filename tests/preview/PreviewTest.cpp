@@ -1,6 +1,6 @@
 // The preview picture: what is drawn where, its size and orientation, and the
 // command line drawing it with no display.
-#include "cli/Preview.h"
+#include "preview/Preview.h"
 #include "tests/cli/CliProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The measured corridor: the grid search against all pairs, and the sample's
 // summary against a brute-force computation from the files alone.
 #include "builder/TrackInput.h"
-#include "cli/Corridor.h"
+#include "results/Corridor.h"
 #include "tests/cli/CliProcess.h"
 #include "tools/trackgen/TrackGenerator.h"
 

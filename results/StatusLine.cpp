@@ -1,4 +1,4 @@
-#include "cli/StatusLine.h"
+#include "results/StatusLine.h"
 
 #include <cstdio>
 

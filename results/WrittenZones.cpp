@@ -1,5 +1,5 @@
 // The zones of a finished build, read back from its polygon file.
-#include "cli/WrittenZones.h"
+#include "results/WrittenZones.h"
 
 #include "builder/TrackInput.h"
 

@@ -1,6 +1,6 @@
 // The measured corridor: nearest track distance of each outer zone vertex,
 // through a grid over the track's segments.
-#include "cli/Corridor.h"
+#include "results/Corridor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,58 @@
+#pragma once
+// What a front does with a finished build besides the PLT file: the exports,
+// the preview and the measured corridor. All of it works from the written
+// file and the job's drawn track, after the job has ended.
+#include "builder/Types.h"
+#include "preview/PreviewScene.h"
+#include "results/WrittenZones.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// What the front asks for: the parameters and files the build ran with (the
+// exports and the preview state them), and what to write besides the PLT.
+struct AfterBuildRequest {
+    int resolution = 0; // micro-degrees per cell
+    int bandWidth = 0;  // cells
+    int outerFilter = 0;
+    int innerFilter = 0;
+    bool filterOuter = false;
+    bool filterInner = false;
+    bool buildOuter = false;
+    bool closeTrack = false;
+    bool earthCurvature = false;
+    std::string input;         // the track file; empty for a handed-over block
+    std::string receivedBlock; // the hand-over block's file, when one was built
+    std::string output;        // the PLT file the build wrote
+    std::vector<std::string> exports; // .geojson, .kml or .wkt
+    std::optional<int> maxVertices;   // alert when an export has more
+    bool allowIncomplete = false;     // write WKT of an incomplete build too
+    std::string preview;              // .png; empty for none
+    // Draws the scene into `path` with the preview code the front has at
+    // hand; called only when a preview is asked for.
+    std::function<bool(const PreviewScene& scene, const std::string& path, std::string& error)> writePreview;
+};
+
+struct FinishedBuild {
+    bool succeeded = false;
+    bool incomplete = false; // zones were written, but cut short
+    bool wroteFile = false; // the output file exists (it may hold only a header)
+    std::int64_t pointLines = 0;
+    std::int64_t outerPointLines = 0;
+    std::span<const TrackPoint> track; // the drawn points, in drawing order
+    PlaneFrame frame;            // the build's bounds and longitude factor
+};
+
+struct AfterBuildResult {
+    std::string summaryTail; // appended to the summary line: the corridor
+    bool written = true;     // every export and the preview that were asked for
+};
+
+// Writes what the options ask for and prints an `alert:` line for each
+// problem and an `export:` or `preview:` line for each file written.
+AfterBuildResult afterBuild(const AfterBuildRequest& request, const FinishedBuild& build, std::FILE* err);
