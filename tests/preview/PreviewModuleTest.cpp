@@ -73,7 +73,11 @@ TEST(PreviewModule, ModuleWritesTheLinkedPreviewsBytes)
     EXPECT_EQ(readFile(dir.path("module.png")), linked);
 
     EXPECT_FALSE(writePreviewWithModule(KORDAVA_PREVIEW_MODULE_PATH, scene, dir.path("no/such/p.png"), error));
-    EXPECT_EQ(error, "cannot write " + dir.path("no/such/p.png"));
+    // The module's error is the linked preview's, cause and all.
+    std::string linkedError;
+    EXPECT_FALSE(writePreview(scene, dir.path("no/such/p.png"), linkedError));
+    EXPECT_EQ(error, linkedError);
+    EXPECT_EQ(error.rfind("cannot write " + dir.path("no/such/p.png") + ": ", 0), 0u) << error;
 }
 
 // A tool installed without its module: builds as ever; a preview asked for
