@@ -181,23 +181,8 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     status.clearBar();
     if (!job.fatalError().empty())
         std::fprintf(err, "alert: %s\n", job.fatalError().c_str());
-    const bool wroteFile = job.outcome() != Potok::Outcome::InputNotOpened &&
-                           job.outcome() != Potok::Outcome::OutputNotCreated;
-
-    // The job keeps its points and bounds after its run: the drawn track is
-    // the points from firstIndex on.
-    FinishedBuild finished;
-    finished.succeeded = job.succeeded();
-    finished.wroteFile = wroteFile;
-    finished.pointLines = job.pointLinesWritten;
-    finished.outerPointLines = job.outerPointLines;
-    const auto drawnBegin = static_cast<std::size_t>(std::max(job.firstIndex, 0));
-    const auto drawnEnd = std::min(static_cast<std::size_t>(std::max(job.pointCount, 0)), job.points.size());
-    if (job.outcome() != Potok::Outcome::NoPoints && wroteFile && drawnBegin < drawnEnd) {
-        finished.track = std::span<const TrackPoint>(job.points).subspan(drawnBegin, drawnEnd - drawnBegin);
-        finished.frame = {trackBounds.minX, trackBounds.minY,
-                          job.earthCurvature == 1 ? ground::longitudeFactor(job.meanLatitude) : 1.0};
-    }
+    const FinishedBuild finished = finishedBuild(job);
+    const bool wroteFile = finished.wroteFile;
     const AfterBuildResult after = afterBuild(o, finished, err);
 
     std::fprintf(err, "summary: %s; outer zone %lld point lines, inner zones %d, point lines in all %lld%s%s%s\n",
