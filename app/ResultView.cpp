@@ -6,10 +6,12 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -89,14 +91,14 @@ ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidg
     connect(wktButton, &QPushButton::clicked, this, [this] { exportZones(ExportFormat::Wkt); });
     connect(pngButton, &QPushButton::clicked, this, [this] { savePicture(); });
     connect(folderButton, &QPushButton::clicked, this, &ResultView::openFolder);
-    connect(autoOpen, &QCheckBox::toggled, this, [this] { saveSettings(); });
 
     const QSettings settings(settingsPath_, QSettings::IniFormat);
     autoOpen->setChecked(settings.value(AutoOpenKey, true).toBool());
     const QByteArray geometry = settings.value(GeometryKey).toByteArray();
     placed_ = !geometry.isEmpty() && restoreGeometry(geometry);
-    if (!placed_)
-        resize(720, 620);
+    // Only now: the settings read above must not be overwritten by their
+    // own reading.
+    connect(autoOpen, &QCheckBox::toggled, this, [this] { saveSettings(); });
     refresh();
 }
 
@@ -123,8 +125,19 @@ void ResultView::hideEvent(QHideEvent* event)
 void ResultView::open(const QWidget* beside)
 {
     if (!placed_ && beside) {
+        // Right of the main window, kept on its screen: a window manager
+        // would otherwise squeeze the view to fit.
+        resize(720, 620);
         const QRect frame = beside->frameGeometry();
-        move(frame.right() + 8, frame.top());
+        QPoint at(frame.right() + 8, frame.top());
+        if (const QScreen* s = beside->screen()) {
+            const QRect room = s->availableGeometry();
+            at.setX(std::max(room.left(), std::min(at.x(), room.right() - width())));
+            at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - height())));
+        }
+        move(at);
+    } else if (!placed_) {
+        resize(720, 620);
     }
     placed_ = true;
     show();

@@ -38,8 +38,9 @@ under_wm() {
   wait "$wm" 2>/dev/null || true
   return "$status"
 }
-export -f under_wm
-run() { xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" bash -c 'under_wm "$@"' _ "$shot" "$@"; }
+# xvfb-run's own shell does not pass exported functions on: the definition
+# goes along as text.
+run() { xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" bash -c "$(declare -f under_wm); under_wm \"\$@\"" _ "$shot" "$@"; }
 run window docs/window.png "$work/sample.plt" "$work/POLYGON_sample.plt"
 rm -f "$(dirname "$shot")/result-view.ini"
 run result docs/result.png "$work/sample.plt" "$work/POLYGON_sample.plt"

@@ -273,6 +273,7 @@ void ResultViewTest::placeAndSizeAndAutoOpenAreRemembered()
         ResultView view(exeFolder(), dialogs);
         QVERIFY(view.opensByItself()); // on by default
         view.open(nullptr);
+        QCOMPARE(view.size(), QSize(720, 620)); // nothing remembered yet
         view.setGeometry(60, 50, 500, 400);
         placed = view.geometry();
         view.autoOpen->setChecked(false);
