@@ -65,7 +65,6 @@ private slots:
     void windowAndAboutBoxPaint();
     void messageBoxesPaint();
     void fileDialogsAndTheReplaceQuestionPaint();
-    void resultViewPaints();
 };
 
 void DialogsTest::windowAndAboutBoxPaint()
@@ -96,7 +95,7 @@ void DialogsTest::messageBoxesPaint()
                });
     QVERIFY(shown);
 
-    // The result view's box for a file it could not write.
+    // The result view, and its box for a file it could not write.
     TempDir dir;
     ScriptedDialogs dialogs;
     dialogs.openName = QStringLiteral(KORDAVA_EXAMPLES_DIR "/sample.plt");
@@ -106,6 +105,9 @@ void DialogsTest::messageBoxesPaint()
     dialogs.saveName = QString::fromStdString(dir.path("out.plt"));
     form.Button1Click();
     QVERIFY(finished.wait(30000));
+    QTRY_VERIFY(form.resultView() && form.resultView()->isVisible());
+    QVERIFY(paints(form.resultView()));
+    QVERIFY(paints(form.resultView()->canvas));
     dialogs.saveName = QString::fromStdString(dir.path("no-such-folder/zones.kml"));
     whenModal<QMessageBox>([&] { QVERIFY(!form.resultView()->exportZones(ExportFormat::Kml)); },
                            [](QMessageBox* box) {
@@ -148,22 +150,6 @@ void DialogsTest::fileDialogsAndTheReplaceQuestionPaint()
                                dialog->reject();
                            });
     QVERIFY(asked);
-}
-
-void DialogsTest::resultViewPaints()
-{
-    TempDir dir;
-    ScriptedDialogs dialogs;
-    dialogs.openName = QStringLiteral(KORDAVA_EXAMPLES_DIR "/sample.plt");
-    TTrevantForm form({}, &dialogs);
-    form.Button5Click();
-    QSignalSpy finished(&form, &TTrevantForm::buildFinished);
-    dialogs.saveName = QString::fromStdString(dir.path("out.plt"));
-    form.Button1Click();
-    QVERIFY(finished.wait(30000));
-    QTRY_VERIFY(form.resultView() && form.resultView()->isVisible());
-    QVERIFY(paints(form.resultView()));
-    QVERIFY(paints(form.resultView()->canvas));
 }
 
 QTEST_MAIN(DialogsTest)
