@@ -4,6 +4,7 @@
 
 #include "app/Func.h"
 #include "app/PathNames.h"
+#include "app/ResultView.h"
 #include "app/Unit2.h"
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
@@ -99,6 +100,7 @@ TTrevantForm::TTrevantForm(const QStringList& params, DialogSeam* dialogs, QWidg
 TTrevantForm::~TTrevantForm()
 {
     handOver_.reset(); // no message may reach a window being taken apart
+    closing_ = true;
     // A window destroyed without being closed must not leave the job calling
     // into it either.
     WaitForWorker();
@@ -174,6 +176,9 @@ void TTrevantForm::createControls()
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    ResultButton = button(QStringLiteral("Результат…"), 240, 85, 110, 18);
+    ResultButton->setToolTip(QStringLiteral("Показать результат последнего построения"));
+    ResultButton->setEnabled(false);
 
     const std::pair<QWidget*, const char*> names[] = {
         {StaticText1, "StaticText1"}, {StaticText2, "StaticText2"}, {StaticText3, "StaticText3"},
@@ -185,7 +190,7 @@ void TTrevantForm::createControls()
         {TrackBar3, "TrackBar3"},     {TrackBar4, "TrackBar4"},     {CheckBox1, "CheckBox1"},
         {CheckBox2, "CheckBox2"},     {CheckBox3, "CheckBox3"},     {CheckBox4, "CheckBox4"},
         {CheckBox5, "CheckBox5"},     {CheckBox6, "CheckBox6"},     {CheckBox7, "CheckBox7"},
-        {ProgressBar1, "ProgressBar1"},
+        {ProgressBar1, "ProgressBar1"}, {ResultButton, "ResultButton"},
     };
     for (const auto& [widget, name] : names)
         widget->setObjectName(QLatin1String(name));
@@ -209,6 +214,7 @@ void TTrevantForm::createControls()
     connect(Button3, &QPushButton::clicked, this, &TTrevantForm::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TTrevantForm::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TTrevantForm::Button5Click);
+    connect(ResultButton, &QPushButton::clicked, this, &TTrevantForm::ResultButtonClick);
 }
 
 void TTrevantForm::FormCreate()
@@ -247,7 +253,11 @@ bool TTrevantForm::StartBuild(const QString& inputName, const QString& outputNam
     job->inputName = inputName.toStdString();
     job->outputName = outputName.toStdString();
     job->receivedTrack = receivedTrack;
-    job->setOnTerminate([this](platform::Thread&) { PotokTerminate(); });
+    job->setOnTerminate([this](platform::Thread& thread) { PotokTerminate(static_cast<Potok&>(thread)); });
+    lastStatus_.clear();
+    ResultButton->setEnabled(false);
+    if (resultView_)
+        resultView_->buildStarted();
     job->Start();
     return true;
 }
@@ -274,12 +284,29 @@ void TTrevantForm::EnableInputs()
         CheckBox5->setEnabled(true);
 }
 
-void TTrevantForm::PotokTerminate()
+void TTrevantForm::PotokTerminate(Potok& job)
 {
     // Cancel goes first, so nothing can reach the job that is about to be freed.
     currentWorker = nullptr;
+    // What the result view needs is taken now: the job frees its points
+    // when this returns.
+    std::unique_ptr<CapturedBuild> result =
+        CapturedBuild::capture(job, job.receivedTrack != nullptr, static_cast<std::int32_t>(deviceNumber), lastStatus_);
+    const bool wroteZones = result->finished().pointLines > 0;
     EnableInputs();
+    if (!resultView_)
+        resultView_ = new ResultView(exeFolder, *dialogs_, this);
+    resultView_->showResult(std::move(result));
+    ResultButton->setEnabled(true);
+    if (wroteZones && resultView_->opensByItself() && !closing_)
+        resultView_->open(this);
     emit buildFinished();
+}
+
+void TTrevantForm::ResultButtonClick()
+{
+    if (resultView_ && !buildRunning())
+        resultView_->open(this);
 }
 
 void TTrevantForm::WaitForWorker()
@@ -457,7 +484,11 @@ void TTrevantForm::FormClose()
 {
     // Closing while a build runs: stop it and wait first, so that the track
     // it reads and the window it reports to outlive it.
+    closing_ = true;
     WaitForWorker();
+    closing_ = false;
+    if (resultView_)
+        resultView_->close();
     receivedTrack.reset();
     receivedCount = 0;
     SaveSettings(*this, exeFolder);
@@ -496,20 +527,29 @@ void TTrevantForm::showOutputLine(const std::string& text)
 
 void TTrevantForm::showAlert(const std::string& text)
 {
+    noteStatus(text);
     setFontColour(Label9, Red);
     setLabel(Label9, QString::fromStdString(text));
 }
 
 void TTrevantForm::showOuterStatus(const std::string& text)
 {
+    noteStatus(text);
     setFontColour(Label10, Green);
     setLabel(Label10, QString::fromStdString(text));
 }
 
 void TTrevantForm::showInnerStatus(const std::string& text)
 {
+    noteStatus(text);
     setFontColour(Label11, Green);
     setLabel(Label11, QString::fromStdString(text));
+}
+
+void TTrevantForm::noteStatus(const std::string& text)
+{
+    if (currentWorker && text.find_first_not_of(' ') != std::string::npos)
+        lastStatus_ = text;
 }
 
 void TTrevantForm::showProgress(int position)

@@ -26,6 +26,7 @@
 #include <string>
 
 class Potok;
+class ResultView;
 
 // "Отклонение не более: %.0f м" for the permitted deviation of the build
 // (ground::permittedDeviation).
@@ -48,6 +49,9 @@ public:
     QSlider *TrackBar1, *TrackBar2, *TrackBar3, *TrackBar4;
     QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7;
     QProgressBar* ProgressBar1;
+    // Not a designer control: opens the result view again. It stands in the
+    // free room left of Label8 and moves nothing.
+    QPushButton* ResultButton;
     FileDialogState OpenDialog1;
     FileDialogState SaveDialog1;
 
@@ -86,6 +90,10 @@ public:
     void Button3Click();
     void Button4Click();
     void Button5Click();
+    void ResultButtonClick();
+
+    // The view of the last build's result; null before the first one.
+    ResultView* resultView() const { return resultView_; }
 
     // ---- StatusSink: the build job's six status calls ----
     void showInputLine(const std::string& text) override;
@@ -109,7 +117,7 @@ protected:
 
 private:
     void createControls();
-    void PotokTerminate();
+    void PotokTerminate(Potok& job);
     void ShowDeviation();
     void ApplyResolutionRule();
     void ApplyBandWidthRule();
@@ -118,6 +126,10 @@ private:
     QString shortened(const QLabel* label, const QString& text) const;
 
     std::unique_ptr<DialogSeam> ownDialogs_;
+    ResultView* resultView_ = nullptr; // a child window
+    std::string lastStatus_;           // of the running build, for its result
+    bool closing_ = false;             // no result view opens for a window going away
+    void noteStatus(const std::string& text);
     DialogSeam* dialogs_;
     QtMainThread mainThread_;
 

@@ -287,25 +287,8 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     }
     Potok& job = run->job;
 
-    // A file cut short by a failed write is not read back.
-    const bool wroteFile = job.outputWritten && job.outcome() != Potok::Outcome::WriteFailed;
-
-    // The job keeps its points and bounds after its run: the drawn track is
-    // the points from firstIndex on.
-    FinishedBuild finished;
-    finished.succeeded = job.succeeded();
-    finished.incomplete = job.incomplete();
-    finished.wroteFile = wroteFile;
-    finished.pointLines = job.pointLinesWritten;
-    finished.outerPointLines = job.outerPointLines;
-    const auto drawnBegin = static_cast<std::size_t>(std::max(job.firstIndex, 0));
-    const auto drawnEnd = std::min(static_cast<std::size_t>(std::max(job.pointCount, 0)), job.points.size());
-    if (job.outcome() != Potok::Outcome::NoPoints && wroteFile && drawnBegin < drawnEnd) {
-        finished.track = std::span<const TrackPoint>(job.points).subspan(drawnBegin, drawnEnd - drawnBegin);
-        finished.frame = {trackBounds.minX, trackBounds.minY,
-                          job.earthCurvature == 1 ? ground::longitudeFactor(job.meanLatitude) : 1.0,
-                          (static_cast<std::int64_t>(trackBounds.minX) + trackBounds.maxX) / 2};
-    }
+    const FinishedBuild finished = finishedBuild(job);
+    const bool wroteFile = finished.wroteFile;
     const AfterBuildResult after = afterBuild(afterBuildRequest(built), finished, err);
 
     std::string result = job.succeeded() ? "built" : job.incomplete() ? "incomplete" : "failed";

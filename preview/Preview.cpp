@@ -136,54 +136,89 @@ void drawScaleBar(QPainter& painter, const PreviewLayout& layout, double metresP
 
 } // namespace
 
-PreviewLayout layoutPreview(const PreviewScene& scene)
-{
-    PreviewLayout layout;
-    bool any = false;
+namespace {
+
+struct SceneBounds {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    // A scene of one point still gets an area around it.
+    double spanX() const { return std::max(maxX - minX, 1.0); }
+    double spanY() const { return std::max(maxY - minY, 1.0); }
+};
+
+SceneBounds boundsOf(const PreviewScene& scene)
+{
+    SceneBounds b;
+    bool any = false;
     const auto take = [&](const std::vector<PlanePoint>& points) {
         for (const PlanePoint& p : points) {
             if (!any) {
-                minX = maxX = p.x;
-                minY = maxY = p.y;
+                b.minX = b.maxX = p.x;
+                b.minY = b.maxY = p.y;
                 any = true;
             }
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
+            b.minX = std::min(b.minX, p.x);
+            b.maxX = std::max(b.maxX, p.x);
+            b.minY = std::min(b.minY, p.y);
+            b.maxY = std::max(b.maxY, p.y);
         }
     };
     take(scene.track);
     take(scene.outer);
     for (const auto& ring : scene.inner)
         take(ring);
-    // A scene of one point still gets an area around it.
-    const double spanX = std::max(maxX - minX, 1.0), spanY = std::max(maxY - minY, 1.0);
-    const double roomX = PreviewLayout::MaxSide - 2.0 * Margin;
-    const double roomY = PreviewLayout::MaxSide - 2.0 * Margin - TitleBand - FooterBand;
-    layout.scale = std::min(roomX / spanX, roomY / spanY);
-    const double plotWidth = spanX * layout.scale, plotHeight = spanY * layout.scale;
+    return b;
+}
+
+// Centres the bounds in the plot area of a picture whose size is set.
+void centre(PreviewLayout& layout, const SceneBounds& b)
+{
+    const double plotWidth = b.spanX() * layout.scale, plotHeight = b.spanY() * layout.scale;
+    layout.minX = (b.minX + b.maxX - b.spanX()) / 2;
+    layout.maxY = (b.minY + b.maxY + b.spanY()) / 2;
+    layout.left = (layout.width - plotWidth) / 2;
+    layout.top = Margin + TitleBand + (layout.height - 2.0 * Margin - TitleBand - FooterBand - plotHeight) / 2;
+}
+
+double fittingScale(const SceneBounds& b, double roomX, double roomY)
+{
+    return std::min(roomX / b.spanX(), roomY / b.spanY());
+}
+
+} // namespace
+
+PreviewLayout layoutPreview(const PreviewScene& scene)
+{
+    const SceneBounds b = boundsOf(scene);
+    PreviewLayout layout;
+    layout.scale = fittingScale(b, PreviewLayout::MaxSide - 2.0 * Margin,
+                                PreviewLayout::MaxSide - 2.0 * Margin - TitleBand - FooterBand);
     // The plot fills its room exactly along one axis; rounding must not
     // make that a pixel more.
     const auto pixels = [](double length) { return static_cast<int>(std::ceil(length - 1e-6)); };
-    layout.width = std::max(MinWidth, pixels(plotWidth) + 2 * Margin);
-    layout.height = pixels(plotHeight) + 2 * Margin + TitleBand + FooterBand;
-    // Centred in the plot area.
-    layout.minX = (minX + maxX - spanX) / 2;
-    layout.maxY = (minY + maxY + spanY) / 2;
-    layout.left = (layout.width - plotWidth) / 2;
+    layout.width = std::max(MinWidth, pixels(b.spanX() * layout.scale) + 2 * Margin);
+    layout.height = pixels(b.spanY() * layout.scale) + 2 * Margin + TitleBand + FooterBand;
+    centre(layout, b);
+    // The picture is cut to the plot: it starts right below the title.
     layout.top = Margin + TitleBand;
     return layout;
 }
 
-QImage renderPreview(const PreviewScene& scene)
+PreviewLayout fitPreview(const PreviewScene& scene, int width, int height)
 {
-    OffscreenGui gui;
-    const PreviewLayout layout = layoutPreview(scene);
-    QImage image(layout.width, layout.height, QImage::Format_RGB32);
-    image.fill(Background);
-    QPainter painter(&image);
+    const SceneBounds b = boundsOf(scene);
+    PreviewLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.scale = fittingScale(b, std::max(width - 2.0 * Margin, 1.0),
+                                std::max(height - 2.0 * Margin - TitleBand - FooterBand, 1.0));
+    centre(layout, b);
+    return layout;
+}
+
+void paintPreview(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout)
+{
+    painter.save();
+    painter.fillRect(QRectF(0, 0, layout.width, layout.height), Background);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     // The permitted zone without its holes, then the holes.
@@ -237,6 +272,16 @@ QImage renderPreview(const PreviewScene& scene)
     painter.drawText(QPointF(Margin, Margin + 20), shown);
 
     drawScaleBar(painter, layout, scene.metresPerUnit);
+    painter.restore();
+}
+
+QImage renderPreview(const PreviewScene& scene)
+{
+    OffscreenGui gui;
+    const PreviewLayout layout = layoutPreview(scene);
+    QImage image(layout.width, layout.height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    paintPreview(painter, scene, layout);
     painter.end();
     return image;
 }

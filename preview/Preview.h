@@ -15,7 +15,11 @@
 #include <string>
 #include <vector>
 
-// Where the scene lands in the picture.
+class QPainter;
+
+// Where the scene lands in the picture: the plane-to-pixel transform (north
+// up, one scale for both axes) and the picture's size, which places the title
+// and the scale bar.
 struct PreviewLayout {
     static constexpr int MaxSide = 1600;
     int width = 0;
@@ -29,7 +33,17 @@ struct PreviewLayout {
     QPointF map(PlanePoint p) const { return {left + (p.x - minX) * scale, top + (maxY - p.y) * scale}; }
 };
 
+// The layout of the PNG: the whole scene, at most MaxSide pixels on the
+// longer side.
 PreviewLayout layoutPreview(const PreviewScene& scene);
+// The whole scene fitted and centred in a picture of the given size, with
+// the same margins and bands as the PNG.
+PreviewLayout fitPreview(const PreviewScene& scene, int width, int height);
+
+// Paints the picture onto any painter, the geometry as paths (sharp at any
+// scale and pixel ratio), the title and the scale bar over it, on the
+// background that fills layout.width x layout.height.
+void paintPreview(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout);
 
 // Draws the picture. Qt draws text only with a QGuiApplication: when there is
 // none, one is made on the offscreen platform for the time of the call.

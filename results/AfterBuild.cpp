@@ -2,11 +2,13 @@
 #include "results/AfterBuild.h"
 
 #include "builder/GroundScale.h"
+#include "builder/Potok.h"
 #include "platform/WholeFile.h"
 #include "results/Corridor.h"
 #include "results/StatusLine.h"
 #include "results/ZoneExport.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -42,6 +44,74 @@ std::vector<PlanePoint> toPlane(const PlaneFrame& frame, std::span<const TrackPo
 
 } // namespace
 
+FinishedBuild finishedBuild(const Potok& job)
+{
+    FinishedBuild finished;
+    finished.succeeded = job.succeeded();
+    finished.incomplete = job.incomplete();
+    // A file cut short by a failed write is not read back.
+    finished.wroteFile = job.outputWritten && job.outcome() != Potok::Outcome::WriteFailed;
+    finished.pointLines = job.pointLinesWritten;
+    finished.outerPointLines = job.outerPointLines;
+    finished.innerZones = job.innerZonesWritten;
+    // The job keeps its points and bounds after its run: the drawn track is
+    // the points from firstIndex on.
+    const auto drawnBegin = static_cast<std::size_t>(std::max(job.firstIndex, 0));
+    const auto drawnEnd = std::min(static_cast<std::size_t>(std::max(job.pointCount, 0)), job.points.size());
+    if (job.outcome() != Potok::Outcome::NoPoints && finished.wroteFile && drawnBegin < drawnEnd) {
+        finished.track = std::span<const TrackPoint>(job.points).subspan(drawnBegin, drawnEnd - drawnBegin);
+        finished.frame = {trackBounds.minX, trackBounds.minY,
+                          job.earthCurvature == 1 ? ground::longitudeFactor(job.meanLatitude) : 1.0,
+                          (static_cast<std::int64_t>(trackBounds.minX) + trackBounds.maxX) / 2};
+    }
+    return finished;
+}
+
+ExportInfo exportInfo(const AfterBuildRequest& o, const FinishedBuild& build)
+{
+    ExportInfo info;
+    info.source = fileName(o.receivedBlock.empty() ? o.input : o.receivedBlock);
+    info.name = o.receivedBlock.empty() ? readTrackName(o.input) : std::string();
+    info.resolution = o.resolution;
+    info.bandWidth = o.bandWidth;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.0f",
+                  static_cast<double>(ground::permittedDeviation(o.bandWidth, o.resolution)));
+    info.permittedDeviationMetres = std::atoi(shown);
+    if (o.filterOuter)
+        info.outerFilter = o.outerFilter;
+    if (o.filterInner)
+        info.innerFilter = o.innerFilter;
+    info.earthCurvature = o.earthCurvature;
+    info.closeTrack = o.closeTrack;
+    info.complete = !build.incomplete;
+    return info;
+}
+
+PreviewScene previewScene(const AfterBuildRequest& o, const FinishedBuild& build, const WrittenZones& zones)
+{
+    const ExportInfo info = exportInfo(o, build);
+    PreviewScene scene;
+    scene.track = toPlane(build.frame, build.track);
+    scene.closed = o.closeTrack;
+    scene.outer = toPlane(build.frame, zones.outer);
+    for (const Ring& ring : zones.inner)
+        scene.inner.push_back(toPlane(build.frame, ring));
+    scene.title = info.name.empty() ? info.source : info.name;
+    scene.permittedDeviation = ground::permittedDeviation(o.bandWidth, o.resolution);
+    scene.metresPerUnit = ground::MetresPerMicroDegree;
+    return scene;
+}
+
+std::optional<CorridorWidth> measuredCorridor(const AfterBuildRequest& o, const FinishedBuild& build,
+                                              const WrittenZones& zones)
+{
+    // Grid cells of about the half band: the vertices lie about that far out.
+    const double halfBand = o.bandWidth / 2 * static_cast<double>(o.resolution);
+    return measureCorridor(build.track, build.frame, o.closeTrack, toPlane(build.frame, zones.outer), halfBand,
+                           ground::MetresPerMicroDegree);
+}
+
 AfterBuildResult afterBuild(const AfterBuildRequest& o, const FinishedBuild& build, std::FILE* err)
 {
     AfterBuildResult result;
@@ -64,21 +134,7 @@ AfterBuildResult afterBuild(const AfterBuildRequest& o, const FinishedBuild& bui
     } else if (wantFiles && !haveZones) {
         result.written = false;
     } else if (wantFiles) {
-        ExportInfo info;
-        info.source = fileName(o.receivedBlock.empty() ? o.input : o.receivedBlock);
-        info.name = o.receivedBlock.empty() ? readTrackName(o.input) : std::string();
-        info.resolution = o.resolution;
-        info.bandWidth = o.bandWidth;
-        char shown[32];
-        std::snprintf(shown, sizeof shown, "%.0f", static_cast<double>(deviation));
-        info.permittedDeviationMetres = std::atoi(shown);
-        if (o.filterOuter)
-            info.outerFilter = o.outerFilter;
-        if (o.filterInner)
-            info.innerFilter = o.innerFilter;
-        info.earthCurvature = o.earthCurvature;
-        info.closeTrack = o.closeTrack;
-        info.complete = !build.incomplete;
+        const ExportInfo info = exportInfo(o, build);
 
         if (!o.exports.empty()) {
             const ExportGeometry geometry = exportGeometry(zones);
@@ -110,17 +166,8 @@ AfterBuildResult afterBuild(const AfterBuildRequest& o, const FinishedBuild& bui
         }
 
         if (!o.preview.empty()) {
-            PreviewScene scene;
-            scene.track = toPlane(build.frame, build.track);
-            scene.closed = o.closeTrack;
-            scene.outer = toPlane(build.frame, zones.outer);
-            for (const Ring& ring : zones.inner)
-                scene.inner.push_back(toPlane(build.frame, ring));
-            scene.title = info.name.empty() ? info.source : info.name;
-            scene.permittedDeviation = deviation;
-            scene.metresPerUnit = ground::MetresPerMicroDegree;
             std::string error;
-            if (o.writePreview(scene, o.preview, error)) {
+            if (o.writePreview(previewScene(o, build, zones), o.preview, error)) {
                 std::fprintf(err, "preview: %s\n", escapeControls(o.preview).c_str());
             } else {
                 alert(err, "preview: " + error);
@@ -132,12 +179,9 @@ AfterBuildResult afterBuild(const AfterBuildRequest& o, const FinishedBuild& bui
     // The corridor: how far the outer zone's written vertices lie from the
     // track, beside the permitted deviation the window shows.
     char tail[160];
-    // Grid cells of about the half band: the vertices lie about that far out.
-    const double halfBand = o.bandWidth / 2 * static_cast<double>(o.resolution);
     std::optional<CorridorWidth> corridor;
     if (haveZones)
-        corridor = measureCorridor(build.track, build.frame, o.closeTrack, toPlane(build.frame, zones.outer), halfBand,
-                                   ground::MetresPerMicroDegree);
+        corridor = measuredCorridor(o, build, zones);
     if (corridor)
         std::snprintf(tail, sizeof tail, "; %scorridor %.1f to %.1f m from the track, permitted deviation %.0f m",
                       build.incomplete ? "incomplete " : "", corridor->nearestMetres, corridor->farthestMetres,

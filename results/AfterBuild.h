@@ -4,7 +4,9 @@
 // file and the job's drawn track, after the job has ended.
 #include "builder/Types.h"
 #include "preview/PreviewScene.h"
+#include "results/Corridor.h"
 #include "results/WrittenZones.h"
+#include "results/ZoneExport.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -44,9 +46,23 @@ struct FinishedBuild {
     bool wroteFile = false; // the output file exists (it may hold only a header)
     std::int64_t pointLines = 0;
     std::int64_t outerPointLines = 0;
+    int innerZones = 0;
     std::span<const TrackPoint> track; // the drawn points, in drawing order
     PlaneFrame frame;            // the build's bounds and longitude factor
 };
+
+class Potok;
+// What a job that has ended leaves for the steps after it; the track is a
+// view of the job's own points.
+FinishedBuild finishedBuild(const Potok& job);
+
+// What the exports say about the build besides the rings.
+ExportInfo exportInfo(const AfterBuildRequest& request, const FinishedBuild& build);
+// The preview's scene of the written zones and the drawn track.
+PreviewScene previewScene(const AfterBuildRequest& request, const FinishedBuild& build, const WrittenZones& zones);
+// The corridor of the written outer zone; none without one.
+std::optional<CorridorWidth> measuredCorridor(const AfterBuildRequest& request, const FinishedBuild& build,
+                                              const WrittenZones& zones);
 
 struct AfterBuildResult {
     std::string summaryTail; // appended to the summary line: the corridor

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Renders the documentation screenshots under a virtual X server:
+# Renders the documentation screenshots under a virtual X server with a small
+# window manager (openbox), as on a desktop; without one, some toolkit
+# dialogs came out as black boxes:
 #   docs/window.png  the window after a build of examples/sample.plt
+#   docs/result.png  the result view of that build
 #   docs/about.png   the about box
 # With --building OUT.png it also renders the window while building, every
 # status line filled, for checking that nothing is clipped.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-export KORDAVA_EXTRA_PACKAGES="${KORDAVA_EXTRA_PACKAGES:-} xvfb xauth"
+export KORDAVA_EXTRA_PACKAGES="${KORDAVA_EXTRA_PACKAGES:-} xvfb xauth openbox x11-utils"
 export KORDAVA_CMAKE_ARGS="${KORDAVA_CMAKE_ARGS:-} -DKORDAVA_BUILD_SCREENSHOT=ON"
 source tools/deps.sh
 
@@ -17,12 +20,33 @@ work=/tmp/kordava-polygon
 rm -rf "$work"
 mkdir -p "$work" docs
 cp examples/sample.plt "$work/sample.plt"
+# Settings left by an earlier run would change the pictures.
+rm -f "$(dirname "$shot")/fail.ini" "$(dirname "$shot")/result-view.ini"
 
-run() { xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$shot" "$@"; }
+# Starts the window manager, waits until it has taken the screen (it
+# announces itself on the root window), runs the command, stops the manager.
+under_wm() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  local wm=$! i
+  for ((i = 0; i < 100; ++i)); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+  local status=0
+  "$@" || status=$?
+  kill "$wm" 2>/dev/null || true
+  wait "$wm" 2>/dev/null || true
+  return "$status"
+}
+# xvfb-run's own shell does not pass exported functions on: the definition
+# goes along as text.
+run() { xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" bash -c "$(declare -f under_wm); under_wm \"\$@\"" _ "$shot" "$@"; }
 run window docs/window.png "$work/sample.plt" "$work/POLYGON_sample.plt"
+rm -f "$(dirname "$shot")/result-view.ini"
+run result docs/result.png "$work/sample.plt" "$work/POLYGON_sample.plt"
 run about docs/about.png
 if [[ "${1:-}" == "--building" && -n "${2:-}" ]]; then
   run building "$2"
 fi
 rm -rf "$work"
-echo "written: docs/window.png docs/about.png${2:+ $2}"
+echo "written: docs/window.png docs/result.png docs/about.png${2:+ $2}"

@@ -1,10 +1,13 @@
 // Renders the window and the about box to PNG files, the way a user sees
 // them: the window after a build of a track chosen through the dialogs, the
-// window while building with every status line filled, and the about box.
+// result view of that build, the window while building with every status
+// line filled, and the about box.
 //
 //   kordava-screenshot window   OUT.png TRACK.plt POLYGON.plt
+//   kordava-screenshot result   OUT.png TRACK.plt POLYGON.plt
 //   kordava-screenshot building OUT.png
 //   kordava-screenshot about    OUT.png
+#include "app/ResultView.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
@@ -51,13 +54,14 @@ int main(int argc, char** argv)
     InstallToolkitTranslations(app);
     const QStringList args = QApplication::arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: kordava-screenshot window|building|about OUT.png [TRACK.plt POLYGON.plt]\n");
+        std::fprintf(stderr, "usage: kordava-screenshot window|result|building|about OUT.png [TRACK.plt POLYGON.plt]\n");
         return 2;
     }
     const QString mode = args[1];
     const QString out = args[2];
     bool saved = false;
-    if (mode == QLatin1String("window") && args.size() >= 5) {
+    const bool result = mode == QLatin1String("result");
+    if ((mode == QLatin1String("window") || result) && args.size() >= 5) {
         AnsweredDialogs dialogs(args[3], args[4]);
         TTrevantForm form(QStringList{}, &dialogs);
         QEventLoop loop;
@@ -66,7 +70,7 @@ int main(int argc, char** argv)
         form.Button1Click();
         if (form.buildRunning())
             loop.exec();
-        saved = save(form, out);
+        saved = result ? form.resultView() && save(*form.resultView(), out) : save(form, out);
     } else if (mode == QLatin1String("building")) {
         // The longest lines each label can be given, with the inputs
         // disabled as during a build.

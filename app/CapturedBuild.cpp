@@ -1,0 +1,42 @@
+#include "app/CapturedBuild.h"
+
+#include "builder/Types.h"
+#include "preview/Preview.h"
+
+std::unique_ptr<CapturedBuild> CapturedBuild::capture(const Potok& job, bool handedOver, std::int32_t deviceNumber,
+                                                  const std::string& lastStatus)
+{
+    std::unique_ptr<CapturedBuild> result(new CapturedBuild);
+    AfterBuildRequest& o = result->options_;
+    o.resolution = job.resolution;
+    o.bandWidth = job.bandWidth;
+    o.outerFilter = outerFilterStrength;
+    o.innerFilter = innerFilterStrength;
+    o.filterOuter = job.filterOuter != 0;
+    o.filterInner = job.filterInner != 0;
+    o.buildOuter = job.buildOuter != 0;
+    o.closeTrack = job.closeTrack != 0;
+    o.earthCurvature = job.earthCurvature != 0;
+    o.input = job.inputName;
+    o.output = job.outputName;
+    // The preview code is linked here: a picture has the bytes of --preview.
+    o.writePreview = [](const PreviewScene& scene, const std::string& path, std::string& error) {
+        return writePreview(scene, path, error);
+    };
+    if (handedOver) {
+        // The exports name the source by the block's file on the command
+        // line; the window's block comes from a device.
+        o.receivedBlock = "Прибор № " + std::to_string(deviceNumber);
+    }
+
+    result->finished_ = finishedBuild(job);
+    result->track_.assign(result->finished_.track.begin(), result->finished_.track.end());
+    result->finished_.track = result->track_;
+    result->outcome_ = job.outcome();
+    result->lastStatus_ = job.fatalError().empty() ? lastStatus : job.fatalError();
+    const FinishedBuild& f = result->finished_;
+    if (f.wroteFile && f.pointLines > 0)
+        result->hasZones_ = readWrittenZones(o.output, f.pointLines, f.outerPointLines, o.buildOuter, result->zones_,
+                                             result->zonesError_);
+    return result;
+}

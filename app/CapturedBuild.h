@@ -1,0 +1,47 @@
+#pragma once
+// What a finished build of the window leaves for the result view: its
+// parameters as the command line would take them, a copy of the drawn track
+// (the job frees its own points when it ends), the counts, the written zones
+// read back from the file, and how the build ended.
+#include "builder/Potok.h"
+#include "results/AfterBuild.h"
+#include "results/WrittenZones.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CapturedBuild {
+public:
+    // Taken from a job that has ended, before it is freed. A handed-over
+    // track is named by its device; `lastStatus` is the last status line the
+    // job showed.
+    static std::unique_ptr<CapturedBuild> capture(const Potok& job, bool handedOver, std::int32_t deviceNumber,
+                                                const std::string& lastStatus);
+
+    CapturedBuild(const CapturedBuild&) = delete;
+    CapturedBuild& operator=(const CapturedBuild&) = delete;
+
+    const AfterBuildRequest& options() const { return options_; }
+    // Its track views this object's own copy of the points.
+    const FinishedBuild& finished() const { return finished_; }
+    Potok::Outcome outcome() const { return outcome_; }
+    const std::string& lastStatus() const { return lastStatus_; }
+    // The zones as written; none when nothing was written or the file cannot
+    // be read back (zonesError says why).
+    bool hasZones() const { return hasZones_; }
+    const WrittenZones& zones() const { return zones_; }
+    const std::string& zonesError() const { return zonesError_; }
+
+private:
+    CapturedBuild() = default;
+
+    AfterBuildRequest options_;
+    std::vector<TrackPoint> track_;
+    FinishedBuild finished_;
+    Potok::Outcome outcome_ = Potok::Outcome::Running;
+    std::string lastStatus_;
+    bool hasZones_ = false;
+    WrittenZones zones_;
+    std::string zonesError_;
+};

@@ -1,0 +1,300 @@
+#include "app/ResultView.h"
+
+#include "builder/GroundScale.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+const QString GeometryKey = QStringLiteral("View/Geometry");
+const QString AutoOpenKey = QStringLiteral("View/OpenAfterBuild");
+
+QString number(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+QString outcomeText(Potok::Outcome outcome)
+{
+    switch (outcome) {
+    case Potok::Outcome::Completed:
+    case Potok::Outcome::Running:
+        return {};
+    case Potok::Outcome::Cancelled:
+        return QStringLiteral("Построение отменено; показано то, что записано.");
+    default:
+        return QStringLiteral("Построение не завершено; показано то, что записано.");
+    }
+}
+
+} // namespace
+
+ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), settingsPath_(settingsFolder + settingsName()), dialogs_(dialogs)
+{
+    setWindowTitle(QStringLiteral("Результат построения"));
+    setObjectName(QStringLiteral("ResultView"));
+
+    statusLabel = new QLabel(this);
+    statusLabel->setWordWrap(true);
+    QPalette palette = statusLabel->palette();
+    palette.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    statusLabel->setPalette(palette);
+    statusLabel->hide();
+    canvas = new ResultCanvas(this);
+    figuresLabel = new QLabel(this);
+    figuresLabel->setTextFormat(Qt::PlainText);
+    figuresLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    figuresLabel->setWordWrap(true);
+
+    auto button = [this](const QString& text, const QString& tip) {
+        auto* b = new QPushButton(text, this);
+        b->setToolTip(tip);
+        return b;
+    };
+    fitButton = button(QStringLiteral("Показать всё"), QStringLiteral("Вписать весь результат в окно"));
+    geoJsonButton = button(QStringLiteral("GeoJSON…"), QStringLiteral("Сохранить зоны в формате GeoJSON"));
+    kmlButton = button(QStringLiteral("KML…"), QStringLiteral("Сохранить зоны в формате KML"));
+    wktButton = button(QStringLiteral("WKT…"), QStringLiteral("Сохранить зоны в формате WKT"));
+    pngButton = button(QStringLiteral("Рисунок PNG…"), QStringLiteral("Сохранить рисунок в формате PNG"));
+    folderButton = button(QStringLiteral("Открыть папку"), QStringLiteral("Открыть папку выходного файла"));
+    autoOpen = new QCheckBox(QStringLiteral("Открывать после построения"), this);
+
+    auto* buttons = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(fitButton), static_cast<QWidget*>(geoJsonButton),
+                       static_cast<QWidget*>(kmlButton), static_cast<QWidget*>(wktButton),
+                       static_cast<QWidget*>(pngButton), static_cast<QWidget*>(folderButton)})
+        buttons->addWidget(w);
+    buttons->addStretch();
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(statusLabel);
+    column->addWidget(canvas, 1);
+    column->addWidget(figuresLabel);
+    column->addLayout(buttons);
+    column->addWidget(autoOpen);
+
+    connect(fitButton, &QPushButton::clicked, canvas, &ResultCanvas::fit);
+    connect(geoJsonButton, &QPushButton::clicked, this, [this] { exportZones(ExportFormat::GeoJson); });
+    connect(kmlButton, &QPushButton::clicked, this, [this] { exportZones(ExportFormat::Kml); });
+    connect(wktButton, &QPushButton::clicked, this, [this] { exportZones(ExportFormat::Wkt); });
+    connect(pngButton, &QPushButton::clicked, this, [this] { savePicture(); });
+    connect(folderButton, &QPushButton::clicked, this, &ResultView::openFolder);
+
+    const QSettings settings(settingsPath_, QSettings::IniFormat);
+    autoOpen->setChecked(settings.value(AutoOpenKey, true).toBool());
+    const QByteArray geometry = settings.value(GeometryKey).toByteArray();
+    placed_ = !geometry.isEmpty() && restoreGeometry(geometry);
+    // Only now: the settings read above must not be overwritten by their
+    // own reading.
+    connect(autoOpen, &QCheckBox::toggled, this, [this] { saveSettings(); });
+    refresh();
+}
+
+ResultView::~ResultView()
+{
+    if (isVisible())
+        saveSettings();
+}
+
+void ResultView::saveSettings() const
+{
+    QSettings settings(settingsPath_, QSettings::IniFormat);
+    settings.setValue(GeometryKey, saveGeometry());
+    settings.setValue(AutoOpenKey, autoOpen->isChecked());
+    settings.sync();
+}
+
+void ResultView::hideEvent(QHideEvent* event)
+{
+    saveSettings();
+    QWidget::hideEvent(event);
+}
+
+void ResultView::open(const QWidget* beside)
+{
+    if (!placed_ && beside) {
+        // Right of the main window, kept on its screen: a window manager
+        // would otherwise squeeze the view to fit.
+        resize(720, 620);
+        const QRect frame = beside->frameGeometry();
+        QPoint at(frame.right() + 8, frame.top());
+        if (const QScreen* s = beside->screen()) {
+            const QRect room = s->availableGeometry();
+            at.setX(std::max(room.left(), std::min(at.x(), room.right() - width())));
+            at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - height())));
+        }
+        move(at);
+    } else if (!placed_) {
+        resize(720, 620);
+    }
+    placed_ = true;
+    show();
+    raise();
+}
+
+void ResultView::buildStarted()
+{
+    result_.reset();
+    statusLabel->setText(QStringLiteral("Идёт построение…"));
+    refresh();
+}
+
+void ResultView::showResult(std::unique_ptr<CapturedBuild> result)
+{
+    result_ = std::move(result);
+    refresh();
+}
+
+void ResultView::refresh()
+{
+    const bool any = result_ != nullptr;
+    const bool zones = any && result_->hasZones();
+    // The command line writes no export and no preview of a build that did
+    // not complete.
+    const bool files = zones && result_->finished().succeeded;
+    for (QPushButton* b : {geoJsonButton, kmlButton, wktButton, pngButton})
+        b->setEnabled(files);
+    folderButton->setEnabled(any && result_->finished().wroteFile);
+    fitButton->setEnabled(zones);
+
+    figures_ = {};
+    if (!any) {
+        canvas->setScene({});
+        figuresLabel->clear();
+        statusLabel->setVisible(!statusLabel->text().isEmpty());
+        return;
+    }
+    const AfterBuildRequest& o = result_->options();
+    const FinishedBuild& f = result_->finished();
+    figures_.outerPointLines = f.outerPointLines;
+    figures_.innerZones = f.innerZones;
+    figures_.pointLines = f.pointLines;
+    figures_.permittedDeviation = ground::permittedDeviation(o.bandWidth, o.resolution);
+    figures_.resolution = o.resolution;
+    figures_.bandWidth = o.bandWidth;
+    figures_.output = QString::fromStdString(o.output);
+    if (zones) {
+        figures_.corridor = measuredCorridor(o, f, result_->zones());
+        canvas->setScene(previewScene(o, f, result_->zones()));
+    } else {
+        canvas->setScene({});
+    }
+
+    QString status = outcomeText(result_->outcome());
+    if (!status.isEmpty() && !result_->lastStatus().empty())
+        status += QLatin1Char('\n') + QString::fromStdString(result_->lastStatus());
+    if (!result_->zonesError().empty())
+        status += QStringLiteral("\nЗаписанные зоны не прочитаны: ") + QString::fromStdString(result_->zonesError());
+    statusLabel->setText(status.trimmed());
+    statusLabel->setVisible(!statusLabel->text().isEmpty());
+
+    const QString deviation = number(figures_.permittedDeviation, 0);
+    QString corridor = figures_.corridor
+                           ? QStringLiteral("Коридор: от %1 до %2 м от трека, отклонение не более %3 м")
+                                 .arg(number(figures_.corridor->nearestMetres, 1),
+                                      number(figures_.corridor->farthestMetres, 1), deviation)
+                           : QStringLiteral("Коридор не измерен (нет внешней зоны), отклонение не более %1 м").arg(deviation);
+    figuresLabel->setText(
+        QStringLiteral("Внешняя зона: %1 строк точек; внутренних зон: %2; всего строк точек: %3\n")
+            .arg(figures_.outerPointLines)
+            .arg(figures_.innerZones)
+            .arg(figures_.pointLines) +
+        corridor + QLatin1Char('\n') +
+        QStringLiteral("Разрешение: %1, ширина полосы: %2\n").arg(figures_.resolution).arg(figures_.bandWidth) +
+        QStringLiteral("Выходной файл: %1").arg(figures_.output));
+}
+
+bool ResultView::askFileName(const QString& extension, const QString& filter, QString& path)
+{
+    FileDialogState state;
+    const QFileInfo output(figures_.output);
+    state.fileName = output.absolutePath() + QLatin1Char('/') + output.completeBaseName() + QLatin1Char('.') + extension;
+    state.filter = filter;
+    state.defaultSuffix = extension;
+    state.confirmOverwrite = true;
+    if (!dialogs_.execSave(this, state))
+        return false;
+    path = state.fileName;
+    return true;
+}
+
+bool ResultView::exportZones(ExportFormat format)
+{
+    if (!result_)
+        return false;
+    // The extension names the format, as it does on the command line.
+    QString extension, filter;
+    switch (format) {
+    case ExportFormat::GeoJson:
+        extension = QStringLiteral("geojson");
+        filter = QStringLiteral("GeoJSON (*.geojson)");
+        break;
+    case ExportFormat::Kml:
+        extension = QStringLiteral("kml");
+        filter = QStringLiteral("KML (*.kml)");
+        break;
+    case ExportFormat::Wkt:
+        extension = QStringLiteral("wkt");
+        filter = QStringLiteral("WKT (*.wkt)");
+        break;
+    }
+    QString path;
+    if (!askFileName(extension, filter, path))
+        return false;
+    AfterBuildRequest options = result_->options();
+    options.exports = {path.toStdString()};
+    return writeLikeCli(std::move(options));
+}
+
+bool ResultView::savePicture()
+{
+    QString path;
+    if (!result_ || !askFileName(QStringLiteral("png"), QStringLiteral("PNG (*.png)"), path))
+        return false;
+    AfterBuildRequest options = result_->options();
+    options.preview = path.toStdString();
+    return writeLikeCli(std::move(options));
+}
+
+bool ResultView::writeLikeCli(AfterBuildRequest options)
+{
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* lines = open_memstream(&text, &size);
+    bool written = false;
+    if (lines) {
+        written = afterBuild(options, result_->finished(), lines).written;
+        std::fclose(lines);
+    }
+    QString said = text ? QString::fromUtf8(text, static_cast<qsizetype>(size)) : QString();
+    std::free(text);
+    if (!written) {
+        // Only the alert lines: the rest tells what was written.
+        QStringList alerts;
+        for (const QString& line : said.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (line.startsWith(QLatin1String("alert: ")))
+                alerts << line.mid(7);
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("Файл не записан.\n") + alerts.join(QLatin1Char('\n')));
+    }
+    return written;
+}
+
+void ResultView::openFolder()
+{
+    if (!result_)
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(figures_.output).absolutePath()));
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The result of the window's last build, beside the main window: the picture,
+// the figures of the command line's summary, and the files the command line
+// writes after a build (GeoJSON, KML, WKT, the PNG), through the same code.
+// It keeps its place, its size and whether it opens by itself in a settings
+// file of its own next to the program.
+#include "app/CapturedBuild.h"
+#include "app/Dialogs.h"
+#include "app/ResultCanvas.h"
+#include "results/ZoneExport.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+// The summary's figures of a build.
+struct ResultFigures {
+    std::int64_t outerPointLines = 0;
+    int innerZones = 0;
+    std::int64_t pointLines = 0;
+    std::optional<CorridorWidth> corridor;
+    float permittedDeviation = 0; // metres
+    int resolution = 0;
+    int bandWidth = 0;
+    QString output;
+};
+
+class ResultView : public QWidget {
+    Q_OBJECT
+public:
+    // settingsFolder: the program's folder, with its trailing delimiter.
+    ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidget* parent = nullptr);
+    ~ResultView() override;
+
+    static QString settingsName() { return QStringLiteral("result-view.ini"); }
+
+    // A build has started: the last result is gone.
+    void buildStarted();
+    // A build has ended; `result` is what it left.
+    void showResult(std::unique_ptr<CapturedBuild> result);
+    bool hasResult() const { return result_ != nullptr; }
+    const CapturedBuild* result() const { return result_.get(); }
+    const ResultFigures& figures() const { return figures_; }
+    // Shows the view at its remembered place, or right of `beside` the
+    // first time.
+    void open(const QWidget* beside);
+    bool opensByItself() const { return autoOpen->isChecked(); }
+
+    // What the buttons do; false when nothing was written (cancelled, or an
+    // error the user has been shown).
+    bool exportZones(ExportFormat format);
+    bool savePicture();
+    void openFolder();
+
+    QLabel* statusLabel;
+    ResultCanvas* canvas;
+    QLabel* figuresLabel;
+    QPushButton *fitButton, *geoJsonButton, *kmlButton, *wktButton, *pngButton, *folderButton;
+    QCheckBox* autoOpen;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // Runs the command line's after-build step for one file; shows its
+    // alerts when the file was not written.
+    bool writeLikeCli(AfterBuildRequest options);
+    bool askFileName(const QString& extension, const QString& filter, QString& path);
+    void saveSettings() const;
+    void refresh();
+
+    QString settingsPath_;
+    DialogSeam& dialogs_;
+    std::unique_ptr<CapturedBuild> result_;
+    ResultFigures figures_;
+    bool placed_ = false;
+};

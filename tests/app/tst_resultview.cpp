@@ -1,0 +1,302 @@
+// The result view: opened by a build of the window, its figures against the
+// command line's summary, its files against the command line's, its picture,
+// and its own settings.
+#include "app/ResultView.h"
+#include "app/Unit1.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace app_testing;
+using testing_support::readFile;
+using testing_support::TempDir;
+
+namespace {
+
+const QString SampleTrack = QStringLiteral(KORDAVA_EXAMPLES_DIR "/sample.plt");
+
+QString qpath(const TempDir& dir, const char* name)
+{
+    return QString::fromStdString(dir.path(name));
+}
+
+QString viewSettingsPath()
+{
+    return exeFolder() + ResultView::settingsName();
+}
+
+// Builds the sample through the buttons, the save dialog answering with output.
+bool buildSample(TTrevantForm& form, ScriptedDialogs& dialogs, const QString& output)
+{
+    dialogs.openName = SampleTrack;
+    form.Button5Click();
+    QSignalSpy finished(&form, &TTrevantForm::buildFinished);
+    dialogs.saveName = output;
+    form.Button1Click();
+    return finished.wait(30000);
+}
+
+// Colours in an image, up to `enough`.
+int colourCount(const QImage& image, int enough = 3)
+{
+    QSet<QRgb> seen;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); y += 2)
+        for (int x = 0; x < rgb.width(); x += 2) {
+            seen.insert(rgb.pixel(x, y));
+            if (seen.size() >= enough)
+                return enough;
+        }
+    return static_cast<int>(seen.size());
+}
+
+} // namespace
+
+// Receives the URLs the view hands to the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class ResultViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        removeSettings();
+        QFile::remove(viewSettingsPath());
+    }
+    void cleanup() { init(); }
+
+    void buildOpensTheViewWithTheCommandLinesFiguresAndFiles();
+    void nothingToShowBeforeABuildAndDuringTheNext();
+    void cancelledBuildShowsItsStatus();
+    void zoomKeepsThePointUnderTheCursor();
+    void placeAndSizeAndAutoOpenAreRemembered();
+};
+
+void ResultViewTest::buildOpensTheViewWithTheCommandLinesFiguresAndFiles()
+{
+    TempDir dir;
+    QProcess cli;
+    cli.start(QStringLiteral(KORDAVA_CLI_PATH),
+              {"--export", qpath(dir, "cli.geojson"), "--export", qpath(dir, "cli.kml"), "--export",
+               qpath(dir, "cli.wkt"), "--preview", qpath(dir, "cli.png"), SampleTrack, qpath(dir, "cli.plt")});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QString log = QString::fromUtf8(cli.readAllStandardError());
+    const QRegularExpression summary(QStringLiteral(
+        "summary: built; outer zone (\\d+) point lines, inner zones (\\d+), point lines in all (\\d+), file .*; "
+        "corridor ([0-9.]+) to ([0-9.]+) m from the track, permitted deviation (\\d+) m"));
+    const QRegularExpressionMatch m = summary.match(log);
+    QVERIFY2(m.hasMatch(), qPrintable(log));
+
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    form.show();
+    QVERIFY(!form.ResultButton->isEnabled());
+    QVERIFY(buildSample(form, dialogs, qpath(dir, "POLYGON_sample.plt")));
+
+    ResultView* view = form.resultView();
+    QVERIFY(view);
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(view->parentWidget() == &form && view->isWindow() && !view->isModal());
+    QVERIFY(form.ResultButton->isEnabled());
+    QVERIFY(view->statusLabel->isHidden());
+    const ResultFigures& f = view->figures();
+    QCOMPARE(QString::number(f.outerPointLines), m.captured(1));
+    QCOMPARE(QString::number(f.innerZones), m.captured(2));
+    QCOMPARE(QString::number(f.pointLines), m.captured(3));
+    QVERIFY(f.corridor);
+    QCOMPARE(QString::number(f.corridor->nearestMetres, 'f', 1), m.captured(4));
+    QCOMPARE(QString::number(f.corridor->farthestMetres, 'f', 1), m.captured(5));
+    QCOMPARE(QString::number(f.permittedDeviation, 'f', 0), m.captured(6));
+    QCOMPARE(f.output, qpath(dir, "POLYGON_sample.plt"));
+    for (const QString& shown : {m.captured(1), m.captured(4), m.captured(5), m.captured(6), f.output})
+        QVERIFY2(view->figuresLabel->text().contains(shown), qPrintable(view->figuresLabel->text()));
+    QVERIFY(colourCount(view->canvas->grab().toImage()) >= 3);
+
+    // Each file: the dialog proposes the output's name with the format's
+    // extension, and writes what the command line wrote.
+    const struct {
+        QPushButton* button;
+        const char* extension;
+    } files[] = {{view->geoJsonButton, "geojson"}, {view->kmlButton, "kml"}, {view->wktButton, "wkt"},
+                 {view->pngButton, "png"}};
+    for (const auto& file : files) {
+        const QString ext = QLatin1String(file.extension);
+        dialogs.saveOffered.clear();
+        dialogs.saveName = qpath(dir, "window.") + ext;
+        file.button->click();
+        QCOMPARE(dialogs.saveOffered, QStringList{qpath(dir, "POLYGON_sample.") + ext});
+        if (ext != QLatin1String("png"))
+            QVERIFY(exportFormatFor(dialogs.saveOffered[0].toStdString()));
+        const std::string written = readFile(dir.path("window." + ext.toStdString()));
+        QVERIFY2(!written.empty(), file.extension);
+        QVERIFY2(written == readFile(dir.path("cli." + ext.toStdString())), file.extension);
+    }
+    // A cancelled dialog writes nothing.
+    dialogs.saveOk = false;
+    dialogs.saveName = qpath(dir, "cancelled.kml");
+    QVERIFY(!view->exportZones(ExportFormat::Kml));
+    QVERIFY(!QFile::exists(qpath(dir, "cancelled.kml")));
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    view->folderButton->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(dir.dir()))});
+
+    // Closed, it comes back through the main window's button.
+    view->close();
+    QVERIFY(!view->isVisible());
+    form.ResultButton->click();
+    QVERIFY(view->isVisible());
+}
+
+void ResultViewTest::nothingToShowBeforeABuildAndDuringTheNext()
+{
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    QVERIFY(!form.resultView());
+    QVERIFY(buildSample(form, dialogs, qpath(dir, "first.plt")));
+    ResultView* view = form.resultView();
+    QVERIFY(view && view->hasResult());
+
+    // The next build takes the result away until it ends, and the view then
+    // shows the new one.
+    QSignalSpy finished(&form, &TTrevantForm::buildFinished);
+    dialogs.saveName = qpath(dir, "second.plt");
+    form.Button1Click();
+    QVERIFY(!form.ResultButton->isEnabled());
+    QVERIFY(!view->hasResult());
+    QVERIFY(!view->geoJsonButton->isEnabled());
+    QVERIFY(finished.wait(30000));
+    QVERIFY(view->hasResult());
+    QCOMPARE(view->figures().output, qpath(dir, "second.plt"));
+
+    // A build that wrote nothing opens nothing.
+    view->close();
+    dialogs.openName = qpath(dir, "missing.plt");
+    form.Button5Click();
+    dialogs.saveName = qpath(dir, "third.plt");
+    form.Button1Click();
+    QVERIFY(finished.wait(30000));
+    QVERIFY(!view->isVisible());
+    QVERIFY(!view->pngButton->isEnabled());
+}
+
+// Presses Cancel at the hole search's first progress line, when the outer
+// zone is written: the inner zones stop early.
+class CancellingForm : public TTrevantForm {
+public:
+    using TTrevantForm::TTrevantForm;
+    void showInnerStatus(const std::string& t) override
+    {
+        if (Button3->isEnabled() && t.rfind("Выполнено: ", 0) == 0)
+            Button3->click();
+        TTrevantForm::showInnerStatus(t);
+    }
+};
+
+void ResultViewTest::cancelledBuildShowsItsStatus()
+{
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    CancellingForm form({}, &dialogs);
+    QVERIFY(buildSample(form, dialogs, qpath(dir, "cancelled.plt")));
+    ResultView* view = form.resultView();
+    QVERIFY(view && view->hasResult());
+    QVERIFY(!view->result()->finished().succeeded);
+    QVERIFY(view->figures().outerPointLines > 0);
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(view->statusLabel->isVisible());
+    QVERIFY2(view->statusLabel->text().startsWith(QStringLiteral("Построение отменено")) ||
+                 view->statusLabel->text().startsWith(QStringLiteral("Построение не завершено")),
+             qPrintable(view->statusLabel->text()));
+    QVERIFY(!view->result()->lastStatus().empty());
+    QVERIFY(view->statusLabel->text().contains(QString::fromStdString(view->result()->lastStatus())));
+    // What was written is drawn; nothing is exported, as on the command line.
+    QVERIFY(!view->canvas->scene().outer.empty());
+    QVERIFY(!view->geoJsonButton->isEnabled());
+    QVERIFY(view->folderButton->isEnabled());
+}
+
+void ResultViewTest::zoomKeepsThePointUnderTheCursor()
+{
+    ResultCanvas canvas;
+    PreviewScene scene;
+    scene.track = {{0, 0}, {1000, 0}, {1000, 500}};
+    scene.outer = {{-50, -50}, {1050, -50}, {1050, 550}, {-50, 550}};
+    canvas.resize(600, 400);
+    canvas.setScene(scene);
+    const PreviewLayout fitted = canvas.layout();
+    QCOMPARE(fitted.width, 600);
+    // Every corner of the zone in the widget.
+    for (const PlanePoint& p : scene.outer) {
+        const QPointF at = fitted.map(p);
+        QVERIFY(at.x() >= 0 && at.x() <= 600 && at.y() >= 0 && at.y() <= 400);
+    }
+    const QPointF cursor(400, 150);
+    const PlanePoint under{fitted.minX + (cursor.x() - fitted.left) / fitted.scale,
+                           fitted.maxY - (cursor.y() - fitted.top) / fitted.scale};
+    canvas.zoom(3, cursor);
+    QCOMPARE(canvas.layout().scale, fitted.scale * 3);
+    const QPointF after = canvas.layout().map(under);
+    QVERIFY(std::abs(after.x() - cursor.x()) < 1e-6 && std::abs(after.y() - cursor.y()) < 1e-6);
+    canvas.pan({10, -20});
+    QCOMPARE(canvas.layout().map(under), cursor + QPointF(10, -20));
+    canvas.fit();
+    QCOMPARE(canvas.layout().scale, fitted.scale);
+}
+
+void ResultViewTest::placeAndSizeAndAutoOpenAreRemembered()
+{
+    ScriptedDialogs dialogs;
+    const QByteArray mainSettings = [] {
+        TTrevantForm form({});
+        form.close();
+        return readSettings();
+    }();
+    QRect placed;
+    {
+        ResultView view(exeFolder(), dialogs);
+        QVERIFY(view.opensByItself()); // on by default
+        view.open(nullptr);
+        QCOMPARE(view.size(), QSize(720, 620)); // nothing remembered yet
+        view.setGeometry(60, 50, 500, 400);
+        placed = view.geometry();
+        view.autoOpen->setChecked(false);
+        view.close();
+    }
+    QVERIFY(QFile::exists(viewSettingsPath()));
+    {
+        ResultView view(exeFolder(), dialogs);
+        QCOMPARE(view.size(), placed.size());
+        QCOMPARE(view.pos(), placed.topLeft());
+        QVERIFY(!view.opensByItself());
+    }
+    // The main window's settings file is not touched.
+    QCOMPARE(readSettings(), mainSettings);
+
+    // Off: a build does not open the view; the button does.
+    TempDir dir;
+    TTrevantForm form({}, &dialogs);
+    QVERIFY(buildSample(form, dialogs, qpath(dir, "out.plt")));
+    QVERIFY(form.resultView() && !form.resultView()->isVisible());
+    form.ResultButton->click();
+    QVERIFY(form.resultView()->isVisible());
+}
+
+QTEST_MAIN(ResultViewTest)
+#include "tst_resultview.moc"
