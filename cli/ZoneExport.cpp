@@ -2,6 +2,7 @@
 #include "cli/ZoneExport.h"
 
 #include "builder/TrackInput.h"
+#include "builder/Types.h"
 
 #include <algorithm>
 #include <cctype>
