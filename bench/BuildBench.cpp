@@ -504,7 +504,7 @@ std::string cell(const std::optional<double>& v, const char* format = "%.1f")
 
 std::string ratio(double v)
 {
-    return cell(v, v >= 100 ? "%.0f x" : v >= 10 ? "%.1f x" : "%.2f x");
+    return cell(v, v >= 100 ? "%.0f x" : v >= 10 ? "%.1f x" : v >= 0.1 ? "%.2f x" : "%.3f x");
 }
 
 // Milliseconds with three significant digits, so that a floor of 0.03 ms
