@@ -10,12 +10,21 @@
 #include <map>
 #include <stdexcept>
 
+#ifndef KORDAVA_SAMPLE_PLT
+#error "KORDAVA_SAMPLE_PLT must name the example track"
+#endif
+
 namespace bench {
+
+std::string Case::file() const { return isSample() ? KORDAVA_SAMPLE_PLT : ""; }
 
 std::string Case::name() const
 {
     char text[96];
-    std::snprintf(text, sizeof text, "pts:%d/span:%g/res:%d", points, spanDegrees, resolution);
+    if (isSample())
+        std::snprintf(text, sizeof text, "%s/res:%d", std::filesystem::path(file()).filename().c_str(), resolution);
+    else
+        std::snprintf(text, sizeof text, "pts:%d/span:%g/res:%d", points, spanDegrees, resolution);
     return text;
 }
 
@@ -83,8 +92,8 @@ const PreparedTrack& prepare(const Case& c)
 
     char fileName[64];
     std::snprintf(fileName, sizeof fileName, "/track-%d-%g.plt", c.points, c.spanDegrees);
-    const std::string path = scratchFolder() + fileName;
-    if (!std::filesystem::exists(path)) {
+    const std::string path = c.isSample() ? c.file() : scratchFolder() + fileName;
+    if (!c.isSample() && !std::filesystem::exists(path)) {
         trackgen::TrackOptions options;
         options.pointCount = c.points;
         options.spanDegrees = c.spanDegrees;

@@ -2,8 +2,9 @@
 // The tracks a benchmark run builds, and the build job driven on the calling
 // thread.
 //
-// A case is one generated track (mixed kind, the generator's default place)
-// at one resolution, every other parameter at the window's defaults. Each
+// A case is one generated track (mixed kind, the generator's default place),
+// or the example track, at one resolution, every other parameter at the window's
+// defaults. Each
 // case's PLT file is written once into a private temporary folder; the
 // points are also read once through the build's own reader, so that the
 // references see exactly the micro-degree points the build draws.
@@ -26,7 +27,12 @@ struct Case {
     double spanDegrees = 0;
     int resolution = DefaultResolution;
 
-    // "pts:10000/span:0.1/res:30"
+    // No points: the example track (examples/sample.plt) in place of a
+    // generated one.
+    bool isSample() const { return points == 0; }
+    std::string file() const; // the PLT file given, or "" for a generated track
+
+    // "pts:10000/span:0.1/res:30", or "sample.plt/res:30"
     std::string name() const;
 };
 

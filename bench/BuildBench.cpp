@@ -2,22 +2,27 @@
 // would use instead.
 //
 // For every case (1,000, 10,000 and 100,000 points; spans of 0.01, 0.1 and
-// 1 degree; resolution 30, the default, and 10 and 100) four benchmarks run
-// in this order:
-//   floor/CASE   the memory floor: allocate a raster of the build's size, fill
-//                every cell, read every cell back, free it;
+// 1 degree; resolution 30, the default, and 10 and 100; and the example
+// track at the defaults) five benchmarks run in this order:
 //   stages/CASE  one build, step by step as the job runs them, with the time
 //                of each step as a counter: read, bounds and draw, outer walk
-//                with its output, inner zones;
-//   build/CASE   the whole build, the job's Execute() on this thread, with
-//                build time / floor time (the target: 10 or less) and the
+//                with its output, inner zones; and the band's cells;
+//   build/CASE   the whole build, the job's Execute() on this thread, and the
 //                peak memory of the same build in a fresh process (the
 //                command-line tool, wait4's ru_maxrss) beside its limit,
 //                1.2 x raster bytes + 32 MiB;
+//   floor/CASE   the floor of the work (WorkFloor.h): the file's bytes read
+//                once plus the band's cells written once, with build time /
+//                floor time (the target: 10 or less);
 //   geos/CASE    the exact reference: GEOS buffers the track as a line and
 //                simplifies the result (GeosReference.h), in a child process
 //                with a time budget, with GEOS time / build time (the target:
-//                5 or more).
+//                5 or more);
+//   opencv/CASE  the raster peer (OpenCvPeer.h), file in and file out, on
+//                this thread as the build runs; then both as whole processes,
+//                the command-line tool and the peer's own program, started
+//                in turn from the small runner, for their wall times and the
+//                peer's peak memory.
 // Then scale/largest builds the 100,000-point track at resolution 10 over the
 // widest span whose raster a build takes (2^31 cells, or what memory
 // holds), in a fresh process, and scale/too-large the 1-degree track at
@@ -38,6 +43,8 @@
 #include "bench/BenchTracks.h"
 #include "bench/FreshProcess.h"
 #include "bench/GeosReference.h"
+#include "bench/OpenCvPeer.h"
+#include "bench/WorkFloor.h"
 #include "builder/Raster.h"
 #include "platform/Memory.h"
 
@@ -50,6 +57,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -62,6 +70,9 @@
 
 #ifndef KORDAVA_CLI_PATH
 #error "KORDAVA_CLI_PATH must name the command-line tool"
+#endif
+#ifndef KORDAVA_OPENCV_PEER_PATH
+#error "KORDAVA_OPENCV_PEER_PATH must name the raster peer's program"
 #endif
 
 namespace {
@@ -81,6 +92,7 @@ struct Row {
     std::int64_t width = 0, height = 0;
     bool withinLimit = false;
     std::optional<double> floorMs, geosMs, buildMs;
+    std::optional<double> readOnceMs, touchOnceMs; // the floor's two parts
     bool geosCut = false; // geosMs is the budget at which GEOS was stopped
     std::optional<double> readMs, drawMs, outerMs, innerMs;
     std::int64_t pointLines = 0;
@@ -90,6 +102,12 @@ struct Row {
     std::int64_t bandCells = 0;      // cells that are not Background after a build
     std::optional<double> areaRatio; // band cells' area / GEOS buffer's area
     std::optional<bench::ProcessResult> fresh;
+    // The raster peer: in-process, and both sides as whole processes
+    // (medians of runs taken in turn).
+    std::optional<double> opencvMs, wholeOursMs, wholeOpencvMs;
+    std::int64_t opencvVertices = 0, opencvBandCells = 0, opencvWidth = 0, opencvHeight = 0;
+    int opencvHoles = 0;
+    long opencvPeakKiB = 0;
 };
 std::deque<Row> rows; // a deque: references to rows stay valid as rows are added
 
@@ -110,33 +128,32 @@ Row& rowFor(const bench::Case& c)
 
 double peakLimitMiB(const Row& r) { return 1.2 * static_cast<double>(r.width * r.height) / MiB + 32.0; }
 
-// ---- the memory floor ----
+// ---- the floor of the work ----
 
 void floorBenchmark(benchmark::State& state, bench::Case c)
 {
     Row& row = rowFor(c);
-    if (!row.withinLimit) {
-        state.SkipWithError("raster above 2^31 cells: nothing to fill");
+    if (!row.withinLimit || row.bandCells == 0) {
+        state.SkipWithError("no band drawn: nothing to count");
         return;
     }
-    const auto cells = static_cast<std::size_t>(row.width * row.height);
-    double total = 0;
+    const bench::PreparedTrack& track = bench::prepare(c);
+    double read = 0, touch = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        // new[] without an initializer leaves the pages untouched, so the
-        // fill below pays for them as the build's own fill does.
-        std::unique_ptr<std::uint8_t[]> raster(new std::uint8_t[cells]);
-        std::memset(raster.get(), 0xFF, cells);
-        benchmark::ClobberMemory();
-        std::uint64_t sum = 0;
-        for (std::size_t i = 0; i < cells; ++i)
-            sum += raster[i];
-        benchmark::DoNotOptimize(sum);
-        raster.reset();
-        total += millisecondsSince(start);
+        const double r = bench::readBytesOnceMs(track.pltPath), t = bench::touchCellsOnceMs(row.bandCells);
+        read += r;
+        touch += t;
+        state.SetIterationTime((r + t) / 1000);
     }
-    row.floorMs = total / static_cast<double>(state.iterations());
-    state.counters["cells"] = static_cast<double>(cells);
+    const double n = static_cast<double>(state.iterations());
+    row.readOnceMs = read / n;
+    row.touchOnceMs = touch / n;
+    row.floorMs = (read + touch) / n;
+    state.counters["read_once_ms"] = *row.readOnceMs;
+    state.counters["band_once_ms"] = *row.touchOnceMs;
+    state.counters["band_cells"] = static_cast<double>(row.bandCells);
+    if (row.buildMs)
+        state.counters["x_floor"] = *row.buildMs / *row.floorMs;
 }
 
 // ---- the GEOS reference ----
@@ -319,9 +336,70 @@ void buildBenchmark(benchmark::State& state, bench::Case c)
     }
     row.buildMs = total / static_cast<double>(state.iterations());
     state.counters["point_lines"] = static_cast<double>(lines);
-    if (row.floorMs)
-        state.counters["x_floor"] = *row.buildMs / *row.floorMs;
     reportFresh(state, row);
+}
+
+// ---- the raster peer ----
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Whole-process runs of each side, taken in turn so that a change in the
+// machine's load falls on both.
+constexpr int WholeProcessRuns = 5;
+
+void opencvBenchmark(benchmark::State& state, bench::Case c)
+{
+    Row& row = rowFor(c);
+    if (!row.withinLimit) {
+        state.SkipWithError("raster above 2^31 cells: the peer's mask would not be held either");
+        return;
+    }
+    const bench::PreparedTrack& track = bench::prepare(c);
+    bench::OpenCvJob job;
+    job.input = track.pltPath;
+    job.output = bench::scratchFolder() + "/POLYGON-opencv.plt";
+    job.resolution = c.resolution;
+    job.bandWidth = bench::DefaultBandWidth;
+    bench::OpenCvResult result;
+    double total = 0;
+    for (auto _ : state) {
+        result = bench::runOpenCvPeer(job);
+        if (!result.ok) {
+            state.SkipWithError("the peer failed on this track");
+            return;
+        }
+        state.SetIterationTime(result.seconds);
+        total += result.seconds * 1000;
+    }
+    row.opencvMs = total / static_cast<double>(state.iterations());
+    row.opencvVertices = result.vertices;
+    row.opencvHoles = result.holes;
+    row.opencvWidth = result.width;
+    row.opencvHeight = result.height;
+    job.countBand = true;
+    row.opencvBandCells = bench::runOpenCvPeer(job).bandCells;
+
+    const std::vector<std::string> peerArgs = {job.input, job.output, std::to_string(job.resolution),
+                                               std::to_string(job.bandWidth)};
+    std::vector<double> ours, peer;
+    for (int i = 0; i < WholeProcessRuns; ++i) {
+        const bench::ProcessResult o = bench::runFresh(KORDAVA_CLI_PATH, cliArguments(c, track.pltPath));
+        const bench::ProcessResult p = bench::runFresh(KORDAVA_OPENCV_PEER_PATH, peerArgs);
+        ours.push_back(o.seconds * 1000);
+        peer.push_back(p.seconds * 1000);
+        row.opencvPeakKiB = std::max(row.opencvPeakKiB, p.peakKiB);
+    }
+    row.wholeOursMs = median(ours);
+    row.wholeOpencvMs = median(peer);
+    state.counters["vertices"] = static_cast<double>(result.vertices);
+    state.counters["holes"] = result.holes;
+    state.counters["peak_MiB"] = static_cast<double>(row.opencvPeakKiB) / 1024.0;
+    if (row.buildMs)
+        state.counters["x_opencv"] = *row.buildMs / *row.opencvMs;
 }
 
 // ---- scale ----
@@ -486,7 +564,7 @@ std::string cell(const std::optional<double>& v, const char* format = "%.1f")
 
 std::string ratio(double v)
 {
-    return cell(v, v >= 100 ? "%.0f x" : v >= 10 ? "%.1f x" : "%.2f x");
+    return cell(v, v >= 100 ? "%.0f x" : v >= 10 ? "%.1f x" : v >= 0.1 ? "%.2f x" : "%.3f x");
 }
 
 // Milliseconds with three significant digits, so that a floor of 0.03 ms
@@ -498,54 +576,92 @@ std::string ms(const std::optional<double>& v)
     return cell(v, *v >= 100 ? "%.0f" : *v >= 10 ? "%.1f" : *v >= 1 ? "%.2f" : "%.3f");
 }
 
+// The case's first two columns: points and span, or the file's name.
+std::string trackColumns(const bench::Case& c)
+{
+    std::ostringstream out;
+    if (c.isSample())
+        out << "| " << std::filesystem::path(c.file()).filename().string() << " | - | ";
+    else
+        out << "| " << c.points << " | " << c.spanDegrees << " | ";
+    out << c.resolution << " | ";
+    return out.str();
+}
+
 std::string summary(const std::string& machineBefore)
 {
     std::ostringstream out;
     out << "Machine at the start: " << machineBefore << "\n";
     out << "Machine at the end:   " << machineText() << "\n\n";
 
-    out << "| points | span | res | raster (cells) | read | draw | outer | inner | build ms | GEOS ms | floor ms | "
-           "GEOS / build | build / floor |\n";
-    out << "|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    // In-process: the build's Execute() and the peer's job, both file in and
+    // file out; GEOS from points in memory.
+    out << "| points | span | res | raster (cells) | read | draw | outer | inner | build ms | GEOS ms | OpenCV ms | "
+           "floor ms (read + band) | ours / GEOS | ours / OpenCV | ours / floor |\n";
+    out << "|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|\n";
     for (const Row& r : rows) {
         char raster[96];
         std::snprintf(raster, sizeof raster, "%lld x %lld (%.1f M)", static_cast<long long>(r.width),
                       static_cast<long long>(r.height), static_cast<double>(r.width * r.height) / 1e6);
-        std::optional<double> geosRatio, floorRatio;
-        if (r.buildMs && r.geosMs)
-            geosRatio = *r.geosMs / *r.buildMs;
-        const char* atLeast = r.geosCut ? "> " : "";
-        if (r.buildMs && r.floorMs)
-            floorRatio = *r.buildMs / *r.floorMs;
-        out << "| " << r.c.points << " | " << r.c.spanDegrees << " | " << r.c.resolution << " | " << raster << " | "
-            << ms(r.readMs) << " | " << ms(r.drawMs) << " | " << ms(r.outerMs) << " | " << ms(r.innerMs) << " | "
-            << ms(r.buildMs) << " | " << atLeast << ms(r.geosMs) << " | " << ms(r.floorMs) << " | "
-            << (geosRatio ? atLeast + ratio(*geosRatio) : std::string(r.withinLimit ? "-" : "too large"))
-            << " | "
-            << (floorRatio ? ratio(*floorRatio) : std::string(r.withinLimit ? "-" : "too large")) << " |\n";
+        const std::string none = r.withinLimit ? "-" : "too large";
+        auto against = [&](const std::optional<double>& other, const char* atMost) {
+            return r.buildMs && other ? atMost + ratio(*r.buildMs / *other) : none;
+        };
+        // GEOS cut at its budget took longer: ours / GEOS is at most the figure.
+        const char* cut = r.geosCut ? "< " : "";
+        std::string floorParts = ms(r.floorMs);
+        if (r.floorMs)
+            floorParts += " (" + ms(r.readOnceMs) + " + " + ms(r.touchOnceMs) + ")";
+        out << trackColumns(r.c) << raster << " | " << ms(r.readMs) << " | " << ms(r.drawMs) << " | "
+            << ms(r.outerMs) << " | " << ms(r.innerMs) << " | " << ms(r.buildMs) << " | "
+            << (r.geosCut ? "> " : "") << ms(r.geosMs) << " | " << ms(r.opencvMs) << " | " << floorParts << " | "
+            << against(r.geosMs, cut) << " | " << against(r.opencvMs, "") << " | " << against(r.floorMs, "")
+            << " |\n";
     }
 
-    out << "\n| points | span | res | point lines | inner zones | GEOS vertices (holes) | band area / buffer area | "
-           "peak MiB | limit MiB | fresh process |\n";
-    out << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
+    // Whole processes, started in turn from the small runner: the
+    // command-line tool (start-up, status lines and all) and the peer's
+    // program; peak memory of each beside the peer's dense mask.
+    out << "\n| points | span | res | ours, whole process ms | OpenCV, whole process ms | ours / OpenCV | "
+           "peak MiB | OpenCV peak MiB | OpenCV mask MiB | limit MiB | fresh process |\n";
+    out << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
     for (const Row& r : rows) {
         std::string fresh = "-", peak = "-";
         if (r.fresh) {
             const bench::ProcessResult& p = *r.fresh;
             char text[128];
-            std::snprintf(text, sizeof text, "exit %d%s, %.0f ms", p.exited ? p.exitCode : -p.signal,
-                          p.errText.find(TooLargeText) != std::string::npos ? " (raster too large)" : "",
-                          p.seconds * 1000);
+            std::snprintf(text, sizeof text, "exit %d%s", p.exited ? p.exitCode : -p.signal,
+                          p.errText.find(TooLargeText) != std::string::npos ? " (raster too large)" : "");
             fresh = text;
             peak = cell(static_cast<double>(p.peakKiB) / 1024.0);
         }
-        out << "| " << r.c.points << " | " << r.c.spanDegrees << " | " << r.c.resolution << " | "
-            << (r.readMs ? std::to_string(r.pointLines) : "-") << " | " << (r.readMs ? std::to_string(r.innerZones) : "-")
-            << " | "
+        std::optional<double> whole, opencvPeak, mask;
+        if (r.wholeOursMs && r.wholeOpencvMs && *r.wholeOpencvMs > 0)
+            whole = *r.wholeOursMs / *r.wholeOpencvMs;
+        if (r.opencvPeakKiB > 0)
+            opencvPeak = static_cast<double>(r.opencvPeakKiB) / 1024.0;
+        if (r.opencvWidth > 0)
+            mask = static_cast<double>(r.opencvWidth * r.opencvHeight) / MiB;
+        out << trackColumns(r.c) << ms(r.wholeOursMs) << " | " << ms(r.wholeOpencvMs) << " | "
+            << (whole ? ratio(*whole) : std::string("-")) << " | " << peak << " | " << cell(opencvPeak) << " | "
+            << cell(mask) << " | " << (r.withinLimit ? cell(peakLimitMiB(r)) : "-") << " | " << fresh << " |\n";
+    }
+
+    // That the three describe the same band.
+    out << "\n| points | span | res | point lines | inner zones | GEOS vertices (holes) | OpenCV vertices (holes) | "
+           "band area / buffer area | OpenCV band cells / ours |\n";
+    out << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    for (const Row& r : rows) {
+        std::optional<double> bandRatio;
+        if (r.opencvBandCells > 0 && r.bandCells > 0)
+            bandRatio = static_cast<double>(r.opencvBandCells) / static_cast<double>(r.bandCells);
+        out << trackColumns(r.c) << (r.readMs ? std::to_string(r.pointLines) : "-") << " | "
+            << (r.readMs ? std::to_string(r.innerZones) : "-") << " | "
             << (r.geosMs && !r.geosCut ? std::to_string(r.geosVertices) + " (" + std::to_string(r.geosHoles) + ")"
                                        : "-")
-            << " | " << cell(r.areaRatio, "%.3f") << " | " << peak << " | "
-            << (r.withinLimit ? cell(peakLimitMiB(r)) : "-") << " | " << fresh << " |\n";
+            << " | "
+            << (r.opencvMs ? std::to_string(r.opencvVertices) + " (" + std::to_string(r.opencvHoles) + ")" : "-")
+            << " | " << cell(r.areaRatio, "%.3f") << " | " << cell(bandRatio, "%.3f") << " |\n";
     }
 
     if (!scaleResults.empty()) {
@@ -579,13 +695,15 @@ void registerCase(const bench::Case& c)
     auto common = [](benchmark::internal::Benchmark* b) {
         b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
     };
-    common(benchmark::RegisterBenchmark(("floor/" + c.name()).c_str(), floorBenchmark, c));
+    auto manual = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.3);
+    };
+    // The floor needs the band the stages found, the GEOS budget the build's time.
     common(benchmark::RegisterBenchmark(("stages/" + c.name()).c_str(), stagesBenchmark, c));
     common(benchmark::RegisterBenchmark(("build/" + c.name()).c_str(), buildBenchmark, c));
-    benchmark::RegisterBenchmark(("geos/" + c.name()).c_str(), geosBenchmark, c)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->MinTime(0.3);
+    manual(benchmark::RegisterBenchmark(("floor/" + c.name()).c_str(), floorBenchmark, c));
+    manual(benchmark::RegisterBenchmark(("geos/" + c.name()).c_str(), geosBenchmark, c));
+    manual(benchmark::RegisterBenchmark(("opencv/" + c.name()).c_str(), opencvBenchmark, c));
 }
 
 } // namespace
@@ -610,6 +728,7 @@ int main(int argc, char** argv)
         for (double span : {0.01, 0.1, 1.0})
             for (int resolution : {bench::DefaultResolution, 10, 100})
                 registerCase({points, span, resolution});
+    registerCase({0, 0, bench::DefaultResolution}); // the example track
     benchmark::RegisterBenchmark("scale/largest", scaleBenchmark, true)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()

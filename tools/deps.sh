@@ -5,12 +5,14 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 # libgeos-dev: the tests read the WKT and GeoJSON exports back with GEOS, and
-# the benchmarks (bench/) buffer tracks with it; libbenchmark-dev: bench/.
+# the benchmarks (bench/) buffer tracks with it; libbenchmark-dev: bench/;
+# libopencv-imgproc-dev: bench/ only, the raster peer the build is measured
+# against (never linked by the tool).
 # clang-14, libclang-rt-14-dev: the fuzz targets (tools/fuzz.sh).
 # locales: a test runs a job under a locale with a decimal comma.
 # qt6-translations-l10n: the toolkit's Russian texts for dialogs.
 KORDAVA_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev gpsbabel fonts-dejavu-extra
-                  libgeos-dev libbenchmark-dev clang-14 libclang-rt-14-dev locales
+                  libgeos-dev libbenchmark-dev libopencv-imgproc-dev clang-14 libclang-rt-14-dev locales
                   qt6-translations-l10n)
 
 missing=()

@@ -1,0 +1,250 @@
+#pragma once
+// The wide round pen the rasterizer draws a track's lines with.
+#include "builder/Raster.h"
+#include "builder/Types.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace pen {
+
+struct Cell {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// The wide round pen.
+//
+// A line is the set of cells whose centre lies strictly closer than half the
+// pen width to the segment between the two end cells' centres: a band with a
+// round cap at each end, so that consecutive lines join round. Cells exactly
+// at half the width stay Background: with even widths those rim cells stick
+// out as one-cell tips at the ends of every disc, and the walk meets the
+// east one as mask 41 (NW W SW), which has no row in the table.
+//
+// The band is convex, so in each column it is one run of rows, which is the
+// union of three runs: the disc round each end and the strip beside the
+// segment. All three follow exactly from integers, in doubled units where
+// "distance < width / 2" is "4 * distance^2 < width^2":
+//   disc:  4 * (dx^2 + dy^2) < width^2, read from a table of half-heights
+//          made once for the pen, since the ends are cell centres;
+//   strip: 0 < along < length^2 and |cross| <= M, with M the largest integer
+//          for which 4 * M^2 < width^2 * length^2, found once per line;
+//          along and cross are linear in the row, so each bound is one
+//          division rounded the right way.
+// Consecutive lines of a track overlap almost entirely: the end disc of one
+// is the start disc of the next, and a dense track moves a cell or two per
+// point while its pen is 20 wide. So the pen keeps each column's run of the
+// line it drew last and writes, in the same column, only the rows of the new
+// run outside it (none, or one piece above and one below). Those rows are
+// Band already, so the band is cell for cell the one every line painted in
+// full would give, with each band cell written about once instead of once
+// per line that covers it.
+class RoundPen {
+public:
+    RoundPen(Raster& raster, std::int64_t width) : raster_(raster), width_(width), reach_(width / 2 + 1)
+    {
+        // discHalf_[v]: the largest t with 4 * (v^2 + t^2) < width^2, or -1.
+        for (std::int64_t v = 0; v <= reach_; ++v) {
+            std::int64_t t = -1;
+            while (4 * (v * v + (t + 1) * (t + 1)) < width_ * width_)
+                ++t;
+            discHalf_.push_back(t);
+        }
+    }
+
+    // Draws the line from a to b; a line of zero length is a round dot.
+    void line(Cell a, Cell b)
+    {
+        // Track lines are short next to the raster; their products fit in
+        // 64 bits, and 128-bit division is several times slower.
+        constexpr std::int64_t Short = std::int64_t(1) << 24;
+        const std::int64_t span = std::max(std::max(a.x, b.x) - std::min(a.x, b.x), std::max(a.y, b.y) - std::min(a.y, b.y));
+        if (span < Short && width_ < 1024)
+            lineIn<std::int64_t>(a, b);
+        else
+            lineIn<Wide>(a, b);
+    }
+
+private:
+    template <class Int>
+    void lineIn(Cell a, Cell b)
+    {
+        const Int dx = b.x - a.x, dy = b.y - a.y;
+        const Int length2 = dx * dx + dy * dy;
+        const Int crossLimit =
+            length2 == 0 ? -1 : static_cast<Int>(largestBelow(static_cast<Wide>(width_) * width_ * length2));
+
+        const std::int64_t x0 = std::max<std::int64_t>(std::min(a.x, b.x) - reach_, 0);
+        const std::int64_t x1 = std::min<std::int64_t>(std::max(a.x, b.x) + reach_, raster_.width() - 1);
+        const Int vx0 = x0 - a.x;
+
+        // The strip's rows y = a.y + v: along = vx*dx + v*dy in (0, length2)
+        // and |vx*dy - v*dx| <= crossLimit. Each bound on v is a floor of a
+        // numerator linear in vx over a fixed positive divisor, stepped from
+        // column to column without dividing (FloorSteps).
+        //   along, dy > 0: v > -vx*dx / dy and v < (length2 - vx*dx) / dy
+        //   along, dy < 0: v > (vx*dx - length2) / -dy and v < vx*dx / -dy
+        //   cross, dx > 0: v >= (vx*dy - M) / dx and v <= (vx*dy + M) / dx
+        //   cross, dx < 0: v >= (-vx*dy - M) / -dx and v <= (-vx*dy + M) / -dx
+        // (v > n / d is v >= floor(n / d) + 1; v < n / d is
+        // v <= floor((n + d - 1) / d) - 1; v >= n / d is v >= floor((n + d - 1) / d).)
+        const Int ady = dy < 0 ? -dy : dy, adx = dx < 0 ? -dx : dx;
+        const Int alongSign = dy < 0 ? -1 : 1, crossSign = dx < 0 ? -1 : 1;
+        FloorSteps<Int> alongLo, alongHi, crossLo, crossHi;
+        if (dy != 0) {
+            alongLo = FloorSteps<Int>(alongSign * (-vx0 * dx) + (dy < 0 ? -length2 : 0), -alongSign * dx, ady);
+            alongHi = FloorSteps<Int>(alongSign * (-vx0 * dx) + (dy < 0 ? 0 : length2) + ady - 1, -alongSign * dx, ady);
+        }
+        if (dx != 0) {
+            crossLo = FloorSteps<Int>(crossSign * vx0 * dy - crossLimit + adx - 1, crossSign * dy, adx);
+            crossHi = FloorSteps<Int>(crossSign * vx0 * dy + crossLimit, crossSign * dy, adx);
+        }
+
+        current_.resize(static_cast<std::size_t>(std::max<std::int64_t>(x1 - x0 + 1, 0)));
+        Int vx = vx0;
+        for (std::int64_t x = x0; x <= x1; ++x, ++vx) {
+            std::int64_t top = INT64_MAX, bottom = INT64_MIN;
+            auto take = [&](Int from, Int to) {
+                if (from > to)
+                    return;
+                top = std::min<std::int64_t>(top, static_cast<std::int64_t>(from));
+                bottom = std::max<std::int64_t>(bottom, static_cast<std::int64_t>(to));
+            };
+            disc<Int>(x, a, take);
+            disc<Int>(x, b, take);
+            if (length2 != 0) {
+                Int lo = -huge<Int>(), hi = huge<Int>();
+                if (dy != 0) {
+                    lo = alongLo.q + 1;
+                    hi = alongHi.q - 1;
+                    alongLo.step();
+                    alongHi.step();
+                } else if (!(vx * dx > 0 && vx * dx < length2)) {
+                    lo = 1, hi = 0;
+                }
+                if (dx != 0) {
+                    lo = std::max(lo, crossLo.q);
+                    hi = std::min(hi, crossHi.q);
+                    crossLo.step();
+                    crossHi.step();
+                } else if (!((vx * dy < 0 ? -vx * dy : vx * dy) <= crossLimit)) {
+                    lo = 1, hi = 0;
+                }
+                take(a.y + lo, a.y + hi);
+            }
+            top = std::max<std::int64_t>(top, 0);
+            bottom = std::min<std::int64_t>(bottom, raster_.height() - 1);
+            current_[static_cast<std::size_t>(x - x0)] = {top, bottom};
+            paintNew(x, top, bottom);
+        }
+        std::swap(previous_, current_);
+        previousX0_ = x0;
+    }
+
+    struct Run {
+        std::int64_t top, bottom; // empty when top > bottom
+    };
+
+    // Writes the rows of column x's run that the last line's run in that
+    // column did not cover.
+    __attribute__((always_inline)) void paintNew(std::int64_t x, std::int64_t top, std::int64_t bottom)
+    {
+        if (top > bottom)
+            return;
+        const std::int64_t i = x - previousX0_;
+        if (i >= 0 && i < static_cast<std::int64_t>(previous_.size())) {
+            const Run last = previous_[static_cast<std::size_t>(i)];
+            if (last.top <= last.bottom) {
+                fill(x, top, std::min(bottom, last.top - 1));
+                fill(x, std::max(top, last.bottom + 1), bottom);
+                return;
+            }
+        }
+        fill(x, top, bottom);
+    }
+
+    void fill(std::int64_t x, std::int64_t top, std::int64_t bottom)
+    {
+        if (top <= bottom)
+            raster_.fillColumn(static_cast<std::int32_t>(x), static_cast<std::int32_t>(top),
+                               static_cast<std::int32_t>(bottom), Raster::Band);
+    }
+
+    // floor((start + k * slope) / divisor) for k = 0, 1, 2, ..., divisor > 0:
+    // the quotient q and remainder r of the current numerator, moved on by
+    // the slope's own quotient and remainder at each step.
+    template <class Int>
+    struct FloorSteps {
+        Int q = 0, r = 0, dq = 0, dr = 0, d = 1;
+        FloorSteps() = default;
+        FloorSteps(Int start, Int slope, Int divisor) : d(divisor)
+        {
+            q = floorDiv(start, d);
+            r = start - q * d;
+            dq = floorDiv(slope, d);
+            dr = slope - dq * d;
+        }
+        void step()
+        {
+            q += dq;
+            r += dr;
+            if (r >= d) {
+                r -= d;
+                ++q;
+            }
+        }
+    };
+
+    // Beyond any row a bound can name: 2^62 in 64 bits, 2^100 in 128.
+    template <class Int>
+    static constexpr Int huge()
+    {
+        return Int(1) << (sizeof(Int) == 8 ? 62 : 100);
+    }
+
+    template <class Int>
+    static Int floorDiv(Int n, Int d) // d > 0
+    {
+        const Int q = n / d;
+        return q * d > n ? q - 1 : q;
+    }
+
+    // The largest m >= 0 with 4 * m^2 < k, for k > 0.
+    static Wide largestBelow(Wide k)
+    {
+        Wide m = static_cast<Wide>(std::sqrt(static_cast<long double>(k)) / 2);
+        while (m > 0 && 4 * m * m >= k)
+            --m;
+        while (4 * (m + 1) * (m + 1) < k)
+            ++m;
+        return m;
+    }
+
+    // The disc round the end e, in column x.
+    template <class Int, class Take>
+    void disc(std::int64_t x, Cell e, Take& take) const
+    {
+        const std::int64_t v = x > e.x ? x - e.x : e.x - x;
+        if (v > reach_ || discHalf_[static_cast<std::size_t>(v)] < 0)
+            return;
+        const std::int64_t t = discHalf_[static_cast<std::size_t>(v)];
+        take(static_cast<Int>(e.y - t), static_cast<Int>(e.y + t));
+    }
+
+    Raster& raster_;
+    std::int64_t width_;
+    std::int64_t reach_; // columns beyond the ends that may hold band
+    std::vector<std::int64_t> discHalf_;
+    // The runs of the last line drawn, from column previousX0_ on, and those
+    // of the line being drawn.
+    std::vector<Run> previous_, current_;
+    std::int64_t previousX0_ = 0;
+};
+
+} // namespace pen
