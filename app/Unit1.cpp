@@ -529,7 +529,17 @@ void TTrevantForm::showAlert(const std::string& text)
 {
     noteStatus(text);
     setFontColour(Label9, Red);
-    setLabel(Label9, QString::fromStdString(text));
+    // Label9 has the room from its place to the window's right edge, with the
+    // progress bar right below it: a longer text shows in its short form (cut
+    // at its end if even that is too long), and the tooltip keeps it whole.
+    const QString full = QString::fromStdString(text);
+    const QFontMetrics metrics(Label9->font());
+    const int room = width() - Label9->x() - 1;
+    QString shown = full;
+    if (metrics.horizontalAdvance(shown) > room)
+        shown = metrics.elidedText(QString::fromStdString(ShortAlertText(text)), Qt::ElideRight, room);
+    Label9->setToolTip(full.trimmed().isEmpty() ? QString() : full);
+    setLabel(Label9, shown);
 }
 
 void TTrevantForm::showOuterStatus(const std::string& text)
@@ -558,6 +568,28 @@ void TTrevantForm::showProgress(int position)
 }
 
 // ---- track hand-over ----
+
+std::string ShortAlertText(const std::string& text)
+{
+    // Label9's short forms of the status texts that are longer than its room.
+    const auto startsWith = [&](const char* prefix) { return text.rfind(prefix, 0) == 0; };
+    const auto after = [&](const char* prefix) { return text.substr(std::string(prefix).size()); };
+    if (text == "Растр слишком велик, увеличьте разрешение")
+        return "Растр велик: увеличьте разр.";
+    if (text == "Приём треков выключен: уже открыто другое окно программы")
+        return "Нет приёма: уже есть окно";
+    if (text == "Приём треков выключен: не создан сокет TTrevantForm")
+        return "Нет приёма: сокет не создан";
+    if (startsWith("Трек не принят: не хватает памяти"))
+        return "Трек не принят: нет памяти";
+    if (startsWith("Трек не принят: "))
+        return "Не принят: больше " + std::to_string(platform::MaxHandOverBlock >> 20) + " МиБ";
+    if (startsWith("Неверные координаты в строке "))
+        return "Строка " + after("Неверные координаты в строке ");
+    if (startsWith("Неверные координаты в записи "))
+        return "Запись " + after("Неверные координаты в записи ");
+    return text;
+}
 
 std::string HandOverProblemText(platform::HandOverProblem problem)
 {

@@ -33,6 +33,9 @@ class ResultView;
 QString DeviationText(std::int32_t bandWidth, std::int32_t resolution);
 // Label9's line when hand-over cannot start: why, in a few words.
 std::string HandOverProblemText(platform::HandOverProblem problem);
+// The form Label9 shows of a status text too long for its room (the text
+// itself when there is no shorter one); the tooltip keeps the whole text.
+std::string ShortAlertText(const std::string& text);
 
 class TTrevantForm : public QWidget, public StatusSink {
     Q_OBJECT

@@ -356,14 +356,14 @@ void HandOverTest::truncatedStalledAndHugeMessagesChangeNothing()
                                 .arg(platform::MaxHandOverBlock);
     QVERIFY(!rawSendAnswered(header(99, huge), false));
     QVERIFY(unchanged());
-    QCOMPARE(form.Label9->text(), refusal);
+    QCOMPARE(form.Label9->toolTip(), refusal);
     QCOMPARE(form.Label9->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
     // The handler refuses such a block on its own too.
     form.Label9->clear();
     QCOMPARE(form.ReceiveTrack({99, huge, nullptr}), 0u);
     QVERIFY(unchanged());
-    QCOMPARE(form.Label9->text(), refusal);
+    QCOMPARE(form.Label9->toolTip(), refusal);
 }
 
 void HandOverTest::secondWindowRunsWithoutHandOver()
@@ -373,7 +373,7 @@ void HandOverTest::secondWindowRunsWithoutHandOver()
     QVERIFY(first->Label9->text().isEmpty());
     {
         TTrevantForm second({}, &dialogs);
-        QCOMPARE(second.Label9->text(), QStringLiteral("Приём треков выключен: уже открыто другое окно программы"));
+        QCOMPARE(second.Label9->toolTip(), QStringLiteral("Приём треков выключен: уже открыто другое окно программы"));
         send(5, records(2));
         QCOMPARE(first->receivedCount, 2);
         QVERIFY(!second.receivedTrack);

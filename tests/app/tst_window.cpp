@@ -607,7 +607,9 @@ void WindowTest::cancelDuringBuildShowsWhatTheWorkerWrote()
     QCOMPARE(form.Label10->text(), form.last["Label10"]);
     QCOMPARE(form.Label11->text(), form.last["Label11"]);
     QCOMPARE(form.Label2->text(), form.last["Label2"]);
-    QCOMPARE(form.Label9->text(), form.last.count("Label9") ? form.last["Label9"] : QString());
+    // Label9 may show a long line's short form; its tooltip keeps it whole.
+    const QString label9 = form.Label9->toolTip().isEmpty() ? form.Label9->text() : form.Label9->toolTip();
+    QCOMPARE(label9, form.last.count("Label9") ? form.last["Label9"] : QString());
     QVERIFY(QStringList({"Внутренний полигон не достроен", "Отменено построение внутренних зон",
                          "Выполнено построение внутренних зон"})
                 .contains(form.Label11->text()));
@@ -850,15 +852,42 @@ void WindowTest::saveOverTheInputTrackIsRefused()
 
 void WindowTest::ownRedLinesFitLabel9()
 {
-    // Label9 has the room from its left edge to the window's right edge.
+    // Every text that can reach Label9 shows within its room, from its left
+    // edge to the window's right edge (the progress bar lies right below),
+    // with what matters of it in view; the tooltip holds it whole.
     ScriptedDialogs dialogs;
     TTrevantForm form({}, &dialogs);
-    std::vector<std::string> texts = {"Нельзя писать в файл трека", "Настройки не сохранены"};
+    struct Text {
+        std::string text;
+        const char* kept; // must stay in view; nullptr: the text itself
+    };
+    std::vector<Text> texts = {
+        {"Нельзя писать в файл трека", nullptr},
+        {"Настройки не сохранены", nullptr},
+        {"Растр слишком велик, увеличьте разрешение", "увеличьте"},
+        {"Поставьте разрешение 50", nullptr},
+        {"Поставьте разрешение 100", nullptr},
+        {"Приём треков выключен: уже открыто другое окно программы", "Нет приёма"},
+        {"Приём треков выключен: не создан сокет TTrevantForm", "Нет приёма"},
+        {platform::handOverRefusalText(platform::HandOverRefusal::TooLarge, platform::MaxHandOverBlock + 20), "256"},
+        {platform::handOverRefusalText(platform::HandOverRefusal::NoMemory, 4000000000u), "памяти"},
+        {"Неверные координаты в строке 9: широта 100.000000", "9: широта 100.000000"},
+        {"Неверные координаты в строке 1234567: долгота -180.000001", "1234567: долгота"},
+        {"Неверные координаты в записи 2: долгота inf", "2: долгота inf"},
+        {"Точек 1500, в заголовке 0", nullptr},
+        {"Точек 123456, в заголовке 2147483647", "Точек 123456"},
+    };
     for (const int error : {ENOSPC, EDQUOT, EFBIG, EIO, EROFS, EACCES, ENOENT, EBADF})
-        texts.push_back(platform::writeFailureText(error));
-    for (const std::string& text : texts) {
-        form.showAlert(text);
-        QVERIFY2(form.Label9->geometry().right() < form.width(), text.c_str());
+        texts.push_back({platform::writeFailureText(error), nullptr});
+    for (const auto problem : {platform::HandOverProblem::FolderOfAnotherUser, platform::HandOverProblem::FolderNotPrivate,
+                               platform::HandOverProblem::FolderNotAFolder, platform::HandOverProblem::LockIsLink,
+                               platform::HandOverProblem::LockOfAnotherUser, platform::HandOverProblem::Other})
+        texts.push_back({HandOverProblemText(problem), "Нет приёма"});
+    for (const Text& t : texts) {
+        form.showAlert(t.text);
+        QVERIFY2(form.Label9->geometry().right() < form.width(), t.text.c_str());
+        QVERIFY2(form.Label9->text().contains(QString::fromStdString(t.kept ? t.kept : t.text)), t.text.c_str());
+        QCOMPARE(form.Label9->toolTip(), QString::fromStdString(t.text));
     }
 }
 
