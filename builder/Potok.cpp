@@ -30,20 +30,34 @@ Potok::Potok(platform::MainThread& mainThread, StatusSink& sink) : Thread(mainTh
 
 Potok::~Potok() = default;
 
-void Potok::showText(StatusPlace place, void (StatusSink::*show)(const std::string&))
+void Potok::showText(StatusPlace place)
 {
     if (textShown_[place] && shownText_[place] == StatusText)
         return;
     textShown_[place] = true;
     shownText_[place] = StatusText;
-    Synchronize([this, show] { (sink_.*show)(StatusText); });
+    Synchronize([this, place] {
+        switch (place) {
+        case InputLine:
+            return sink_.showInputLine(StatusText);
+        case OutputLine:
+            return sink_.showOutputLine(StatusText);
+        case AlertLine:
+            return sink_.showAlert(StatusText);
+        case OuterLine:
+            return sink_.showOuterStatus(StatusText);
+        case InnerLine:
+        case StatusPlaces:
+            return sink_.showInnerStatus(StatusText);
+        }
+    });
 }
 
-void Potok::showInputLine() { showText(InputLine, &StatusSink::showInputLine); }
-void Potok::showOutputLine() { showText(OutputLine, &StatusSink::showOutputLine); }
-void Potok::showAlert() { showText(AlertLine, &StatusSink::showAlert); }
-void Potok::showOuterStatus() { showText(OuterLine, &StatusSink::showOuterStatus); }
-void Potok::showInnerStatus() { showText(InnerLine, &StatusSink::showInnerStatus); }
+void Potok::showInputLine() { showText(InputLine); }
+void Potok::showOutputLine() { showText(OutputLine); }
+void Potok::showAlert() { showText(AlertLine); }
+void Potok::showOuterStatus() { showText(OuterLine); }
+void Potok::showInnerStatus() { showText(InnerLine); }
 
 void Potok::showProgress()
 {

@@ -170,7 +170,7 @@ private:
     // The places a status call shows something, in the order of the calls.
     enum StatusPlace { InputLine, OutputLine, AlertLine, OuterLine, InnerLine, StatusPlaces };
     // Shows StatusText at `place` through `show` unless it shows that already.
-    void showText(StatusPlace place, void (StatusSink::*show)(const std::string&));
+    void showText(StatusPlace place);
     // What this build last showed at each place and on the bar; nothing yet at
     // the build's start, so that its first call of each kind always goes out.
     std::array<std::string, StatusPlaces> shownText_;
