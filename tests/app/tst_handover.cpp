@@ -76,9 +76,7 @@ void whileServing(Fn fn)
         fn();
         done = true;
     });
-    QDeadlineTimer deadline(30000);
-    while (!done && !deadline.hasExpired())
-        QTest::qWait(5);
+    QTest::qWaitFor([&] { return done.load(); }, 30000);
     t.join();
 }
 

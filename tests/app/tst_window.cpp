@@ -8,7 +8,6 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QProcess>
 #include <QSignalSpy>
@@ -99,24 +98,6 @@ public:
 private:
     void record(const char* label, const std::string& text) { last[QString::fromLatin1(label)] = QString::fromStdString(text); }
 };
-
-namespace {
-
-// Serves the event loop until done() or the deadline; false at the deadline.
-template <class Done>
-bool serveUntil(Done done, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-} // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -777,7 +758,8 @@ void WindowTest::workersCallsRunOnTheWindowsThreadInOrder()
             });
         finished = true;
     });
-    const bool done = serveUntil([&] { return finished.load(); }, 10000);
+    // Waited for before any check: the worker must be joined on every path.
+    const bool done = QTest::qWaitFor([&] { return finished.load(); }, 10000);
     worker.join();
     QVERIFY(done);
     QVERIFY(allOnWindowThread);
@@ -792,28 +774,33 @@ void WindowTest::floodingWorkersLeaveTheWindowItsEvents()
     // timer of the window's stops it -- or gives up after 3 s, which means
     // the window never got to its timer. Then two at once: calls may still
     // be queued when the window returns to its events, and none may be lost.
+    // The timer starts with the first call served: on a busy machine a
+    // worker may not run at all within the timer's time.
     QObject context;
     for (const int workers : {1, 2}) {
         QtMainThread main(&context);
         std::atomic<bool> stop{false};
         bool stoppedByTimer = false;
         long calls = 0; // window's thread only
-        QTimer::singleShot(50, &context, [&] {
-            stoppedByTimer = !stop.load();
-            stop = true;
-        });
+        const auto call = [&] {
+            if (calls++ == 0)
+                QTimer::singleShot(50, &context, [&] {
+                    stoppedByTimer = !stop.load();
+                    stop = true;
+                });
+        };
         std::atomic<int> running{workers};
         auto flood = [&] {
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
             while (!stop && std::chrono::steady_clock::now() < giveUp)
-                main.invokeAndWait([&] { ++calls; });
+                main.invokeAndWait(call);
             stop = true;
             --running;
         };
         std::vector<std::thread> threads;
         for (int i = 0; i < workers; ++i)
             threads.emplace_back(flood);
-        const bool ended = serveUntil([&] { return running.load() == 0; }, 10000);
+        const bool ended = QTest::qWaitFor([&] { return running.load() == 0; }, 10000);
         for (auto& t : threads)
             t.join();
         QVERIFY2(ended, "a worker's call was never served");

@@ -152,7 +152,9 @@ TEST(BurstWait, LookThatRunsOutMakesTheNextWaitsSleepAtOnceTwiceAsManyEachTime)
     platform::BurstWait wait;
     int looks = 0;
     const auto never = [&] { return ++looks, false; };
-    const auto soon = [] { return std::chrono::steady_clock::now() + std::chrono::microseconds(200); };
+    // A look that does not skip calls ready() until this time has passed: more
+    // than once, unless the test's thread sleeps the whole 50 ms through.
+    const auto soon = [] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(50); };
     auto looksOf = [&](auto ready) {
         looks = 0;
         wait.look(ready, soon());
