@@ -76,7 +76,9 @@ void whileServing(Fn fn)
         fn();
         done = true;
     });
-    QTest::qWaitFor([&] { return done.load(); }, 30000);
+    // The join below waits for the sender either way; a test that times out
+    // fails on what the sender returns.
+    static_cast<void>(QTest::qWaitFor([&] { return done.load(); }, 30000));
     t.join();
 }
 
