@@ -13,37 +13,63 @@
 
 namespace plt {
 
-bool readPiece(std::FILE* file, Piece& piece)
+namespace {
+// Large enough that the stream is read in few calls, small enough to stay
+// in the cache beside the point array.
+constexpr std::size_t BlockSize = 64 * 1024;
+} // namespace
+
+bool PieceReader::fill()
+{
+    // One piece and the character after it: the longest look a piece needs
+    // (a CR as its last character is part of the line end when LF follows).
+    constexpr std::size_t Look = MaxPiece + 1;
+    if (end - begin >= Look || ended)
+        return begin < end;
+    if (!block)
+        block = std::make_unique<char[]>(BlockSize);
+    std::memmove(block.get(), block.get() + begin, end - begin);
+    end -= begin;
+    begin = 0;
+    // The stream belongs to the build's thread: no lock per call.
+    while (end < Look && !ended) {
+        const std::size_t got = fread_unlocked(block.get() + end, 1, BlockSize - end, file);
+        end += got;
+        if (got == 0)
+            ended = true;
+    }
+    return begin < end;
+}
+
+bool PieceReader::next(Piece& piece)
 {
     piece.hasLineEnd = false;
-    bool readAny = false;
-    // At 198 characters the line end still fits (it counts as one); at 199
-    // the piece is full and the line end, if next, starts the next piece.
-    // The stream belongs to one thread, the build's: no lock per character.
-    char text[MaxPiece];
-    std::size_t length = 0;
-    while (length < MaxPiece) {
-        int c = getc_unlocked(file);
-        if (c == EOF)
-            break;
-        readAny = true;
-        if (c == '\n') {
+    if (!fill()) {
+        piece.text.clear();
+        return false;
+    }
+    // The piece is at most 199 characters. An LF among them ends the line;
+    // so does an LF right after them when the 199th is a CR, which then
+    // belongs to the line end (at 198 characters the line end still fits,
+    // it counts as one). A CR elsewhere is a character of the line.
+    const char* text = block.get() + begin;
+    const std::size_t held = end - begin;
+    const std::size_t look = std::min(held, MaxPiece + 1);
+    const auto* lineFeed = static_cast<const char*>(std::memchr(text, '\n', look));
+    std::size_t length = std::min(held, MaxPiece);
+    std::size_t taken = length;
+    if (lineFeed) {
+        const auto at = static_cast<std::size_t>(lineFeed - text);
+        const bool carriageReturn = at > 0 && text[at - 1] == '\r';
+        if (at < MaxPiece || carriageReturn) {
+            length = carriageReturn ? at - 1 : at;
+            taken = at + 1;
             piece.hasLineEnd = true;
-            break;
         }
-        if (c == '\r') {
-            const int next = getc_unlocked(file);
-            if (next == '\n') {
-                piece.hasLineEnd = true;
-                break;
-            }
-            if (next != EOF)
-                std::ungetc(next, file);
-        }
-        text[length++] = static_cast<char>(c);
     }
     piece.text.assign(text, length);
-    return readAny;
+    begin += taken;
+    return true;
 }
 
 bool writePiece(std::FILE* file, const Piece& piece)
@@ -194,12 +220,13 @@ int Potok::readTrack(std::int32_t& pointsAllocated)
 
 int Potok::readTrackFile(std::int32_t& pointsAllocated)
 {
+    plt::PieceReader reader(inputFile);
     plt::Piece piece;
     // The file's own line numbers, for messages: a long line read in several
     // pieces is still one line.
     std::int64_t nextLine = 1, line = 0;
     auto read = [&] {
-        if (!plt::readPiece(inputFile, piece))
+        if (!reader.next(piece))
             return false;
         line = nextLine;
         if (piece.hasLineEnd)

@@ -9,6 +9,7 @@
 // a line of its own.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,31 @@ struct Piece {
     bool hasLineEnd = false;
 };
 
-// Reads the next piece; false at end of file with nothing read.
-bool readPiece(std::FILE* file, Piece& piece);
+// Splits a stream into pieces. It reads the stream in blocks and looks for
+// line ends in what it holds, so a piece costs a search, not a call per
+// character: splitting was most of the reading of a large track. The
+// stream then stands past what was split, so it belongs to the reader
+// until the reader is done with it.
+class PieceReader {
+public:
+    explicit PieceReader(std::FILE* file) : file(file) {}
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+
+    // Reads the next piece; false at end of file with nothing read. A read
+    // error ends the stream as its end does.
+    bool next(Piece& piece);
+
+private:
+    // Tops the block up so that a whole piece and the character after it
+    // are held, unless the stream ends first; false when nothing is held.
+    bool fill();
+
+    std::FILE* file;
+    std::unique_ptr<char[]> block;
+    std::size_t begin = 0, end = 0;
+    bool ended = false;
+};
 // Writes a piece back as it was read, its line end (if any) as CR LF. Both
 // writers return false when the stream took not all of it (errno says why).
 bool writePiece(std::FILE* file, const Piece& piece);

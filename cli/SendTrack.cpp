@@ -45,10 +45,11 @@ bool readTrackRecords(const std::string& path, std::vector<unsigned char>& block
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
+    plt::PieceReader reader(file);
     plt::Piece piece;
     int headerCount = 0;
     for (int line = 1; line <= 6; ++line) {
-        if (!plt::readPiece(file, piece)) {
+        if (!reader.next(piece)) {
             std::fclose(file);
             error = path + ": fewer than six lines, not a track";
             return false;
@@ -60,7 +61,7 @@ bool readTrackRecords(const std::string& path, std::vector<unsigned char>& block
     const long long capacity = static_cast<long long>(headerCount) + 10;
     double latitude = 0, longitude = 0;
     int code = 0;
-    for (long long n = 0; n < capacity && plt::readPiece(file, piece); ++n) {
+    for (long long n = 0; n < capacity && reader.next(piece); ++n) {
         plt::parsePointLine(piece.text, latitude, longitude, code);
         unsigned char record[ReceivedBlock::RecordSize] = {};
         std::memcpy(record + 4, &longitude, sizeof longitude);

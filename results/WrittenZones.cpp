@@ -198,9 +198,10 @@ std::string readTrackName(const std::string& path)
     std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return {};
+    plt::PieceReader reader(file.get());
     plt::Piece piece;
     for (int line = 1; line <= 5; ++line)
-        if (!plt::readPiece(file.get(), piece))
+        if (!reader.next(piece))
             return {};
     // "0,2,255,Sample route,0,0,2,8421376": the name is the fourth field.
     std::size_t begin = 0;

@@ -1,12 +1,14 @@
 // Track input and the PLT format: header copying, point parsing, the
 // truncating conversion and the coordinate text.
 #include "builder/TrackInput.h"
+#include "tests/support/CharacterSplitter.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 using namespace testing_support;
 
@@ -232,6 +234,50 @@ TEST(TrackInput, PieceRuleCountsTheLineEndAsOneCharacter)
         const std::string body = header6("\n") + std::string(198, '1') + eol + std::string(199, '2') + eol;
         const ReadResult r = readFrom(body);
         EXPECT_EQ(r.count, 3) << "line end " << eol.size();
+    }
+}
+
+// The block reader splits exactly as the character reader did: the line
+// ends at the edges of a piece (a CR as the 199th character, an LF right
+// after 199), lone CRs, and lines that straddle the reader's 64 KiB blocks.
+TEST(TrackInput, BlockReaderSplitsAsTheCharacterReaderDid)
+{
+    std::vector<std::string> inputs = {
+        "", "\n\n", "abc\r\ndef", "a\rb\n", "end\r", "\r", "\r\r\n",
+        std::string(198, 'x') + "\r\n", std::string(199, 'x') + "\r\n", std::string(199, 'x') + "\n",
+        std::string(198, 'x') + "\r\r\n", std::string(197, 'x') + "\r\r\n", std::string(200, 'x') + "\r\n",
+        std::string(400, 'x'),
+    };
+    // Random lines of every length around the piece size, ends drawn from
+    // LF, CR LF, lone CR and CR CR LF, over several blocks.
+    std::mt19937 random(17);
+    for (int round = 0; round < 4; ++round) {
+        std::string text;
+        while (text.size() < 300 * 1024) {
+            text.append(std::uniform_int_distribution<std::size_t>(0, 420)(random), 'a' + round);
+            static const char* const ends[] = {"\n", "\r\n", "\r", "\r\r\n"};
+            text += ends[std::uniform_int_distribution<int>(0, 3)(random)];
+        }
+        inputs.push_back(text);
+    }
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input.size() < 64 ? input : std::to_string(input.size()) + " bytes");
+        const std::vector<plt::Piece> expected = splitCharacterByCharacter(input);
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::fwrite(input.data(), 1, input.size(), file);
+        std::rewind(file);
+        plt::PieceReader reader(file);
+        plt::Piece piece;
+        std::size_t n = 0;
+        for (; reader.next(piece); ++n) {
+            ASSERT_LT(n, expected.size());
+            ASSERT_EQ(piece.text, expected[n].text) << "piece " << n;
+            ASSERT_EQ(piece.hasLineEnd, expected[n].hasLineEnd) << "piece " << n;
+        }
+        EXPECT_EQ(n, expected.size());
+        EXPECT_FALSE(reader.next(piece)) << "stays at the end";
+        std::fclose(file);
     }
 }
 
