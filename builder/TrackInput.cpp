@@ -146,22 +146,40 @@ bool parseUsualPointLine(const char* p, const char* end, double& latitude, doubl
     };
     auto decimal = [&](double& value) {
         const char* start = p;
-        if (p < end && *p == '-')
+        const bool negative = p < end && *p == '-';
+        if (negative)
             ++p;
+        // The digits as one integer and the count after the point, for the
+        // exact short cut below; `digitCount` only tells whether they fit.
+        std::uint64_t mantissa = 0;
+        int digitCount = 0, fractionDigits = 0;
         const char* digits = p;
-        while (p < end && *p >= '0' && *p <= '9')
-            ++p;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digitCount)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
         if (p == digits)
             return false;
         if (p < end && *p == '.') {
             const char* fraction = ++p;
-            while (p < end && *p >= '0' && *p <= '9')
-                ++p;
+            for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digitCount)
+                mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
             if (p == fraction)
                 return false;
+            fractionDigits = static_cast<int>(p - fraction);
         }
         if (p < end && *p != ' ' && *p != '\t' && *p != ',')
             return false;
+        // A mantissa up to 2^53 and a power of ten up to 10^22 are both
+        // exact doubles, and one division of exact operands is correctly
+        // rounded: the same double as from_chars gives, for a fraction of
+        // its cost. Longer numbers take from_chars.
+        static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        if (digitCount <= 19 && mantissa <= (std::uint64_t(1) << 53) && fractionDigits <= 22) {
+            const double magnitude = static_cast<double>(mantissa) / PowersOfTen[fractionDigits];
+            value = negative ? -magnitude : magnitude;
+            return true;
+        }
         return std::from_chars(start, p, value).ec == std::errc();
     };
     auto comma = [&] {

@@ -395,6 +395,13 @@ TEST(PltFormat, PointLineReadsAsTheTrackFormatScanReadsIt)
         "0x1p4,37.5,0",
         "55.1\r,37.5,0",
         "12345678901234567890123.5,0.1234567890123456789,0",
+        // Either side of the exact short cut: 2^53 and the integer after
+        // it, 19 and 20 digits, 22 and 23 digits after the point.
+        "9007199254740992,-900719925474099.2,0",
+        "9007199254740993,-900719925474099.3,0",
+        "1234567890123456789,12345678901234567890,0",
+        "0.0000000000000000000001,0.00000000000000000000001,0",
+        "0.1,-0.3,0",
         "",
         "garbage",
     };
@@ -406,5 +413,24 @@ TEST(PltFormat, PointLineReadsAsTheTrackFormatScanReadsIt)
         EXPECT_EQ(std::memcmp(&lat, &expectedLat, sizeof lat), 0) << line << ": " << lat << " " << expectedLat;
         EXPECT_EQ(std::memcmp(&lon, &expectedLon, sizeof lon), 0) << line << ": " << lon << " " << expectedLon;
         EXPECT_EQ(code, expectedCode) << line;
+    }
+    // Random decimals of 1 to 20 digits with the point anywhere, as the
+    // scanner reads them, bit for bit.
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 20000; ++i) {
+        const int length = std::uniform_int_distribution<int>(1, 20)(random);
+        std::string number = i % 2 ? "-" : "";
+        for (int d = 0; d < length; ++d)
+            number += static_cast<char>('0' + random() % 10);
+        const int point = std::uniform_int_distribution<int>(0, length - 1)(random);
+        if (point > 0)
+            number.insert(number.size() - static_cast<std::size_t>(point), ".");
+        const std::string line = number + "," + number + ",0";
+        double lat = 1, lon = 2, expectedLat = 1, expectedLon = 2;
+        int code = 3, expectedCode = 3;
+        plt::parsePointLine(line, lat, lon, code);
+        scan(line, expectedLat, expectedLon, expectedCode);
+        ASSERT_EQ(std::memcmp(&lat, &expectedLat, sizeof lat), 0) << line;
+        ASSERT_EQ(std::memcmp(&lon, &expectedLon, sizeof lon), 0) << line;
     }
 }
