@@ -49,13 +49,18 @@ class RoundPen {
 public:
     RoundPen(Raster& raster, std::int64_t width) : raster_(raster), width_(width), reach_(width / 2 + 1)
     {
-        // discHalf_[v]: the largest t with 4 * (v^2 + t^2) < width^2, or -1.
+        // discHalf[v]: the largest t with 4 * (v^2 + t^2) < width^2, or -1.
+        std::vector<std::int64_t> discHalf;
         for (std::int64_t v = 0; v <= reach_; ++v) {
             std::int64_t t = -1;
             while (4 * (v * v + (t + 1) * (t + 1)) < width_ * width_)
                 ++t;
-            discHalf_.push_back(t);
+            discHalf.push_back(t);
+            if (t >= 0)
+                discReach_ = v;
         }
+        for (std::int64_t v = -discReach_; v <= discReach_; ++v)
+            discRows_.push_back(discHalf[static_cast<std::size_t>(v < 0 ? -v : v)]);
     }
 
     // Draws the line from a to b; a line of zero length is a round dot.
@@ -106,42 +111,45 @@ private:
             crossHi = FloorSteps<Int>(crossSign * vx0 * dy + crossLimit, crossSign * dy, adx);
         }
 
+        // Each column's run is the hull of the strip's rows and the two
+        // discs' rows. The strip comes first, column by column; each disc
+        // then widens only the columns within its reach, a table look-up
+        // apiece, rather than every column asking whether it is near.
         current_.resize(static_cast<std::size_t>(std::max<std::int64_t>(x1 - x0 + 1, 0)));
         Int vx = vx0;
         for (std::int64_t x = x0; x <= x1; ++x, ++vx) {
-            std::int64_t top = INT64_MAX, bottom = INT64_MIN;
-            auto take = [&](Int from, Int to) {
-                if (from > to)
-                    return;
-                top = std::min<std::int64_t>(top, static_cast<std::int64_t>(from));
-                bottom = std::max<std::int64_t>(bottom, static_cast<std::int64_t>(to));
-            };
-            disc<Int>(x, a, take);
-            disc<Int>(x, b, take);
-            if (length2 != 0) {
-                Int lo = -huge<Int>(), hi = huge<Int>();
-                if (dy != 0) {
-                    lo = alongLo.q + 1;
-                    hi = alongHi.q - 1;
-                    alongLo.step();
-                    alongHi.step();
-                } else if (!(vx * dx > 0 && vx * dx < length2)) {
-                    lo = 1, hi = 0;
-                }
-                if (dx != 0) {
-                    lo = std::max(lo, crossLo.q);
-                    hi = std::min(hi, crossHi.q);
-                    crossLo.step();
-                    crossHi.step();
-                } else if (!((vx * dy < 0 ? -vx * dy : vx * dy) <= crossLimit)) {
-                    lo = 1, hi = 0;
-                }
-                take(a.y + lo, a.y + hi);
+            Run& run = current_[static_cast<std::size_t>(x - x0)];
+            run = {INT64_MAX, INT64_MIN};
+            if (length2 == 0)
+                continue;
+            Int lo = -huge<Int>(), hi = huge<Int>();
+            if (dy != 0) {
+                lo = alongLo.q + 1;
+                hi = alongHi.q - 1;
+                alongLo.step();
+                alongHi.step();
+            } else if (!(vx * dx > 0 && vx * dx < length2)) {
+                lo = 1, hi = 0;
             }
-            top = std::max<std::int64_t>(top, 0);
-            bottom = std::min<std::int64_t>(bottom, raster_.height() - 1);
-            current_[static_cast<std::size_t>(x - x0)] = {top, bottom};
-            paintNew(x, top, bottom);
+            if (dx != 0) {
+                lo = std::max(lo, crossLo.q);
+                hi = std::min(hi, crossHi.q);
+                crossLo.step();
+                crossHi.step();
+            } else if (!((vx * dy < 0 ? -vx * dy : vx * dy) <= crossLimit)) {
+                lo = 1, hi = 0;
+            }
+            if (lo <= hi)
+                run = {static_cast<std::int64_t>(a.y + lo), static_cast<std::int64_t>(a.y + hi)};
+        }
+        disc(a, x0, x1);
+        disc(b, x0, x1);
+        const std::int64_t lastRow = raster_.height() - 1;
+        for (std::int64_t x = x0; x <= x1; ++x) {
+            Run& run = current_[static_cast<std::size_t>(x - x0)];
+            run.top = std::max<std::int64_t>(run.top, 0);
+            run.bottom = std::min<std::int64_t>(run.bottom, lastRow);
+            paintNew(x, run.top, run.bottom);
         }
         std::swap(previous_, current_);
         previousX0_ = x0;
@@ -226,21 +234,27 @@ private:
         return m;
     }
 
-    // The disc round the end e, in column x.
-    template <class Int, class Take>
-    void disc(std::int64_t x, Cell e, Take& take) const
+    // Widens the runs of columns x0..x1 by the disc round the end e.
+    void disc(Cell e, std::int64_t x0, std::int64_t x1)
     {
-        const std::int64_t v = x > e.x ? x - e.x : e.x - x;
-        if (v > reach_ || discHalf_[static_cast<std::size_t>(v)] < 0)
+        const std::int64_t from = std::max(x0, e.x - discReach_), to = std::min(x1, e.x + discReach_);
+        if (from > to)
             return;
-        const std::int64_t t = discHalf_[static_cast<std::size_t>(v)];
-        take(static_cast<Int>(e.y - t), static_cast<Int>(e.y + t));
+        const std::int64_t* half = discRows_.data() + (from - (e.x - discReach_));
+        Run* run = current_.data() + (from - x0);
+        for (std::int64_t x = from; x <= to; ++x, ++half, ++run) {
+            run->top = std::min(run->top, e.y - *half);
+            run->bottom = std::max(run->bottom, e.y + *half);
+        }
     }
 
     Raster& raster_;
     std::int64_t width_;
     std::int64_t reach_; // columns beyond the ends that may hold band
-    std::vector<std::int64_t> discHalf_;
+    // The disc's half-heights from column -discReach_ to +discReach_, the
+    // columns where it has rows at all.
+    std::int64_t discReach_ = -1;
+    std::vector<std::int64_t> discRows_;
     // The runs of the last line drawn, from column previousX0_ on, and those
     // of the line being drawn.
     std::vector<Run> previous_, current_;
