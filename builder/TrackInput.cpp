@@ -97,21 +97,50 @@ std::int32_t toMicroDegrees(double degrees)
     return static_cast<std::int32_t>(product); // truncates toward zero
 }
 
-std::string formatCoordinate(std::int32_t micro)
+namespace {
+
+// Writes micro-degrees as "-12.345678" at `out` and returns the end: every
+// point line of every zone goes through here, so it is written by hand
+// rather than through the C library's formatter.
+char* putCoordinate(char* out, std::int32_t micro)
 {
     const std::int64_t v = micro;
     const std::int64_t magnitude = v < 0 ? -v : v;
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%lld.%06lld", v < 0 ? "-" : "", static_cast<long long>(magnitude / 1000000),
-                  static_cast<long long>(magnitude % 1000000));
-    return text;
+    if (v < 0)
+        *out++ = '-';
+    out = std::to_chars(out, out + 12, magnitude / 1000000).ptr;
+    *out++ = '.';
+    std::int64_t fraction = magnitude % 1000000;
+    for (int digit = 6; digit-- > 0; fraction /= 10)
+        out[digit] = static_cast<char>('0' + fraction % 10);
+    return out + 6;
+}
+
+} // namespace
+
+std::string formatCoordinate(std::int32_t micro)
+{
+    char text[24];
+    return {text, putCoordinate(text, micro)};
 }
 
 std::string formatPointLine(std::int32_t latMicro, std::int32_t lonMicro, std::int32_t code, std::int32_t last)
 {
-    std::string line = "  " + formatCoordinate(latMicro) + ",  " + formatCoordinate(lonMicro) + ",";
-    line += std::to_string(code) + ", " + std::to_string(last) + LineEnd;
-    return line;
+    // "  " lat ",  " lon "," code ", " last CR LF: at most 2 + 12 + 3 + 12 +
+    // 1 + 11 + 2 + 11 + 2 characters; a number of 32 bits takes at most 11.
+    char text[64];
+    char* out = text;
+    auto put = [&](std::string_view piece) { out = std::copy(piece.begin(), piece.end(), out); };
+    put("  ");
+    out = putCoordinate(out, latMicro);
+    put(",  ");
+    out = putCoordinate(out, lonMicro);
+    put(",");
+    out = std::to_chars(out, out + 11, code).ptr;
+    put(", ");
+    out = std::to_chars(out, out + 11, last).ptr;
+    put(LineEnd);
+    return {text, out};
 }
 
 std::int32_t parseCount(std::string_view text)

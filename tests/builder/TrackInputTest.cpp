@@ -360,6 +360,9 @@ TEST(PltFormat, CoordinateText)
     for (const auto& c : cases)
         EXPECT_EQ(plt::formatCoordinate(c.micro), c.text);
     EXPECT_EQ(plt::formatPointLine(55123456, -123, 1, 1), "  55.123456,  -0.000123,1, 1\r\n");
+    // The longest line there is.
+    EXPECT_EQ(plt::formatPointLine(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN),
+              "  -2147.483648,  -2147.483648,-2147483648, -2147483648\r\n");
 }
 
 TEST(PltFormat, PointLineReadsAsTheTrackFormatScanReadsIt)
