@@ -45,7 +45,7 @@ bool PieceReader::next(Piece& piece)
 {
     piece.hasLineEnd = false;
     if (!fill()) {
-        piece.text.clear();
+        piece.text = {};
         return false;
     }
     // The piece is at most 199 characters. An LF among them ends the line;
@@ -67,7 +67,7 @@ bool PieceReader::next(Piece& piece)
             piece.hasLineEnd = true;
         }
     }
-    piece.text.assign(text, length);
+    piece.text = {text, length};
     begin += taken;
     return true;
 }
@@ -240,7 +240,7 @@ bool parseUsualPointLine(const char* p, const char* end, double& latitude, doubl
 
 } // namespace
 
-void parsePointLine(const std::string& line, double& latitude, double& longitude, int& code)
+void parsePointLine(std::string_view line, double& latitude, double& longitude, int& code)
 {
     if (parseUsualPointLine(line.data(), line.data() + line.size(), latitude, longitude, code))
         return;
@@ -248,7 +248,7 @@ void parsePointLine(const std::string& line, double& latitude, double& longitude
     // the fields before it. Only latitude, longitude and code are ever
     // used; the track format's fields after them (altitude, date, time)
     // cannot change those three, so they are not scanned.
-    std::sscanf(line.c_str(), "  %lf ,  %lf ,%d", &latitude, &longitude, &code);
+    std::sscanf(std::string(line).c_str(), "  %lf ,  %lf ,%d", &latitude, &longitude, &code);
 }
 
 } // namespace plt
@@ -312,7 +312,7 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
     // its points right gets no alert.
     std::int64_t pointLines = 0;
     while (pointCount < INT32_MAX && read()) {
-        if (piece.text.find_first_not_of(" \t\r") != std::string::npos)
+        if (!std::all_of(piece.text.begin(), piece.text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; }))
             ++pointLines;
         int code = outBreakCode;
         plt::parsePointLine(piece.text, latitude, longitude, code);

@@ -26,8 +26,10 @@ inline constexpr const char* HeaderLine3 = "Altitude is in Feet";
 inline constexpr const char* HeaderLine4 = "Reserved 3";
 inline constexpr const char* DescriptionLine = "0,3,28776960,Dravenk_Zelkor-WORKS,0,10,4,2021376,0";
 
+// A piece as the reader hands it over: its text lies in the reader's block
+// and stays valid until the reader's next call.
 struct Piece {
-    std::string text;      // without the line end
+    std::string_view text; // without the line end
     bool hasLineEnd = false;
 };
 
@@ -81,6 +83,6 @@ std::int32_t parseCount(std::string_view text);
 
 // Parses one point line with the track format's scan pattern; latitude and
 // longitude keep their previous values when they do not parse.
-void parsePointLine(const std::string& line, double& latitude, double& longitude, int& code);
+void parsePointLine(std::string_view line, double& latitude, double& longitude, int& code);
 
 } // namespace plt

@@ -55,7 +55,7 @@ bool readTrackRecords(const std::string& path, std::vector<unsigned char>& block
             return false;
         }
         if (line == 6)
-            std::sscanf(piece.text.c_str(), "%d", &headerCount);
+            std::sscanf(std::string(piece.text).c_str(), "%d", &headerCount);
     }
     static_assert(std::endian::native == std::endian::little, "records are little-endian doubles");
     const long long capacity = static_cast<long long>(headerCount) + 10;

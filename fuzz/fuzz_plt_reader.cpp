@@ -18,7 +18,7 @@ std::size_t countPieces(const std::uint8_t* data, std::size_t size)
 {
     std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     fuzzing::check(file != nullptr, "fmemopen");
-    const std::vector<plt::Piece> expected =
+    const std::vector<testing_support::OwnedPiece> expected =
         testing_support::splitCharacterByCharacter({reinterpret_cast<const char*>(data), size});
     std::size_t pieces = 0;
     plt::PieceReader reader(file);

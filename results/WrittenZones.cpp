@@ -211,7 +211,7 @@ std::string readTrackName(const std::string& path)
             return {};
         ++begin;
     }
-    std::string name = piece.text.substr(begin, piece.text.find(',', begin) - begin);
+    std::string name(piece.text.substr(begin, piece.text.find(',', begin) - begin));
     const auto first = name.find_first_not_of(" \t");
     const auto last = name.find_last_not_of(" \t");
     name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);

@@ -262,7 +262,7 @@ TEST(TrackInput, BlockReaderSplitsAsTheCharacterReaderDid)
     }
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input.size() < 64 ? input : std::to_string(input.size()) + " bytes");
-        const std::vector<plt::Piece> expected = splitCharacterByCharacter(input);
+        const std::vector<OwnedPiece> expected = splitCharacterByCharacter(input);
         std::FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);
         std::fwrite(input.data(), 1, input.size(), file);

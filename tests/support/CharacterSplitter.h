@@ -11,13 +11,19 @@
 
 namespace testing_support {
 
-inline std::vector<plt::Piece> splitCharacterByCharacter(std::string_view bytes)
+// A piece that owns its text, as the reference keeps them all.
+struct OwnedPiece {
+    std::string text;
+    bool hasLineEnd = false;
+};
+
+inline std::vector<OwnedPiece> splitCharacterByCharacter(std::string_view bytes)
 {
-    std::vector<plt::Piece> pieces;
+    std::vector<OwnedPiece> pieces;
     std::size_t at = 0;
     const auto get = [&]() -> int { return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : -1; };
     for (;;) {
-        plt::Piece piece;
+        OwnedPiece piece;
         bool readAny = false;
         while (piece.text.size() < plt::MaxPiece) {
             const int c = get();
