@@ -44,18 +44,24 @@ struct Cell {
 // run outside it (none, or one piece above and one below). Those rows are
 // Band already, so the band is cell for cell the one every line painted in
 // full would give, with each band cell written about once instead of once
-// per line that covers it.
+// per line that covers it. A short line's runs are worked out once per step
+// and shifted into place (lineByShape).
 class RoundPen {
 public:
     RoundPen(Raster& raster, std::int64_t width) : raster_(raster), width_(width), reach_(width / 2 + 1)
     {
-        // discHalf_[v]: the largest t with 4 * (v^2 + t^2) < width^2, or -1.
+        // discHalf[v]: the largest t with 4 * (v^2 + t^2) < width^2, or -1.
+        std::vector<std::int64_t> discHalf;
         for (std::int64_t v = 0; v <= reach_; ++v) {
             std::int64_t t = -1;
             while (4 * (v * v + (t + 1) * (t + 1)) < width_ * width_)
                 ++t;
-            discHalf_.push_back(t);
+            discHalf.push_back(t);
+            if (t >= 0)
+                discReach_ = v;
         }
+        for (std::int64_t v = -discReach_; v <= discReach_; ++v)
+            discRows_.push_back(discHalf[static_cast<std::size_t>(v < 0 ? -v : v)]);
     }
 
     // Draws the line from a to b; a line of zero length is a round dot.
@@ -65,25 +71,77 @@ public:
         // 64 bits, and 128-bit division is several times slower.
         constexpr std::int64_t Short = std::int64_t(1) << 24;
         const std::int64_t span = std::max(std::max(a.x, b.x) - std::min(a.x, b.x), std::max(a.y, b.y) - std::min(a.y, b.y));
-        if (span < Short && width_ < 1024)
+        if (span <= ShapeReach && width_ < 1024)
+            lineByShape(a, b);
+        else if (span < Short && width_ < 1024)
             lineIn<std::int64_t>(a, b);
         else
             lineIn<Wide>(a, b);
     }
 
 private:
+    struct Run {
+        std::int64_t top, bottom; // empty when top > bottom
+    };
+
     template <class Int>
     void lineIn(Cell a, Cell b)
+    {
+        const std::int64_t x0 = std::max<std::int64_t>(std::min(a.x, b.x) - reach_, 0);
+        const std::int64_t x1 = std::min<std::int64_t>(std::max(a.x, b.x) + reach_, raster_.width() - 1);
+        current_.resize(static_cast<std::size_t>(std::max<std::int64_t>(x1 - x0 + 1, 0)));
+        if (x0 <= x1)
+            runsOf<Int>(a, b, x0, x1, current_.data());
+        paintRuns(x0, x1);
+    }
+
+    // A short line's runs depend only on its step (b - a) and the width,
+    // and a dense track takes the same few steps over and over: the runs of
+    // each step are worked out once, relative to a, over all the columns the
+    // line can reach, and a line of that step shifts them to its place.
+    // Rows and columns follow from integers that do not change with the
+    // shift, so a shifted run is the run worked out in place.
+    static constexpr std::int64_t ShapeReach = 8;
+    void lineByShape(Cell a, Cell b)
+    {
+        const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
+        std::vector<Run>& shape =
+            shapes_[static_cast<std::size_t>((dx + ShapeReach) * (2 * ShapeReach + 1) + dy + ShapeReach)];
+        const std::int64_t firstColumn = std::min<std::int64_t>(dx, 0) - reach_;
+        if (shape.empty()) {
+            const std::int64_t lastColumn = std::max<std::int64_t>(dx, 0) + reach_;
+            shape.resize(static_cast<std::size_t>(lastColumn - firstColumn + 1));
+            runsOf<std::int64_t>({0, 0}, {dx, dy}, firstColumn, lastColumn, shape.data());
+            // An empty run as {1, 0}: still empty once shifted by any row.
+            for (Run& run : shape)
+                if (run.top > run.bottom)
+                    run = {1, 0};
+        }
+        const std::int64_t first = a.x + firstColumn;
+        const std::int64_t x0 = std::max<std::int64_t>(first, 0);
+        const std::int64_t x1 = std::min<std::int64_t>(first + static_cast<std::int64_t>(shape.size()) - 1,
+                                                       raster_.width() - 1);
+        current_.resize(static_cast<std::size_t>(std::max<std::int64_t>(x1 - x0 + 1, 0)));
+        if (x0 <= x1) {
+            const Run* from = shape.data() + (x0 - first);
+            for (Run& run : current_) {
+                run = {from->top + a.y, from->bottom + a.y};
+                ++from;
+            }
+        }
+        paintRuns(x0, x1);
+    }
+
+    // The runs of the line from a to b in columns x0..x1 (x0 <= x1), not
+    // cut to the raster's rows, into runs[0..x1 - x0].
+    template <class Int>
+    void runsOf(Cell a, Cell b, std::int64_t x0, std::int64_t x1, Run* runs) const
     {
         const Int dx = b.x - a.x, dy = b.y - a.y;
         const Int length2 = dx * dx + dy * dy;
         const Int crossLimit =
             length2 == 0 ? -1 : static_cast<Int>(largestBelow(static_cast<Wide>(width_) * width_ * length2));
-
-        const std::int64_t x0 = std::max<std::int64_t>(std::min(a.x, b.x) - reach_, 0);
-        const std::int64_t x1 = std::min<std::int64_t>(std::max(a.x, b.x) + reach_, raster_.width() - 1);
         const Int vx0 = x0 - a.x;
-
         // The strip's rows y = a.y + v: along = vx*dx + v*dy in (0, length2)
         // and |vx*dy - v*dx| <= crossLimit. Each bound on v is a floor of a
         // numerator linear in vx over a fixed positive divisor, stepped from
@@ -106,50 +164,54 @@ private:
             crossHi = FloorSteps<Int>(crossSign * vx0 * dy + crossLimit, crossSign * dy, adx);
         }
 
-        current_.resize(static_cast<std::size_t>(std::max<std::int64_t>(x1 - x0 + 1, 0)));
+        // Each column's run is the hull of the strip's rows and the two
+        // discs' rows. The strip comes first, column by column; each disc
+        // then widens only the columns within its reach, a table look-up
+        // apiece, rather than every column asking whether it is near.
         Int vx = vx0;
         for (std::int64_t x = x0; x <= x1; ++x, ++vx) {
-            std::int64_t top = INT64_MAX, bottom = INT64_MIN;
-            auto take = [&](Int from, Int to) {
-                if (from > to)
-                    return;
-                top = std::min<std::int64_t>(top, static_cast<std::int64_t>(from));
-                bottom = std::max<std::int64_t>(bottom, static_cast<std::int64_t>(to));
-            };
-            disc<Int>(x, a, take);
-            disc<Int>(x, b, take);
-            if (length2 != 0) {
-                Int lo = -huge<Int>(), hi = huge<Int>();
-                if (dy != 0) {
-                    lo = alongLo.q + 1;
-                    hi = alongHi.q - 1;
-                    alongLo.step();
-                    alongHi.step();
-                } else if (!(vx * dx > 0 && vx * dx < length2)) {
-                    lo = 1, hi = 0;
-                }
-                if (dx != 0) {
-                    lo = std::max(lo, crossLo.q);
-                    hi = std::min(hi, crossHi.q);
-                    crossLo.step();
-                    crossHi.step();
-                } else if (!((vx * dy < 0 ? -vx * dy : vx * dy) <= crossLimit)) {
-                    lo = 1, hi = 0;
-                }
-                take(a.y + lo, a.y + hi);
+            Run& run = runs[x - x0];
+            run = {INT64_MAX, INT64_MIN};
+            if (length2 == 0)
+                continue;
+            Int lo = -huge<Int>(), hi = huge<Int>();
+            if (dy != 0) {
+                lo = alongLo.q + 1;
+                hi = alongHi.q - 1;
+                alongLo.step();
+                alongHi.step();
+            } else if (!(vx * dx > 0 && vx * dx < length2)) {
+                lo = 1, hi = 0;
             }
-            top = std::max<std::int64_t>(top, 0);
-            bottom = std::min<std::int64_t>(bottom, raster_.height() - 1);
-            current_[static_cast<std::size_t>(x - x0)] = {top, bottom};
-            paintNew(x, top, bottom);
+            if (dx != 0) {
+                lo = std::max(lo, crossLo.q);
+                hi = std::min(hi, crossHi.q);
+                crossLo.step();
+                crossHi.step();
+            } else if (!((vx * dy < 0 ? -vx * dy : vx * dy) <= crossLimit)) {
+                lo = 1, hi = 0;
+            }
+            if (lo <= hi)
+                run = {static_cast<std::int64_t>(a.y + lo), static_cast<std::int64_t>(a.y + hi)};
+        }
+        disc(a, x0, x1, runs);
+        disc(b, x0, x1, runs);
+    }
+
+    // Cuts the runs of columns x0..x1 (in current_) to the raster's rows,
+    // writes what the last line did not, and keeps them for the next line.
+    void paintRuns(std::int64_t x0, std::int64_t x1)
+    {
+        const std::int64_t lastRow = raster_.height() - 1;
+        for (std::int64_t x = x0; x <= x1; ++x) {
+            Run& run = current_[static_cast<std::size_t>(x - x0)];
+            run.top = std::max<std::int64_t>(run.top, 0);
+            run.bottom = std::min<std::int64_t>(run.bottom, lastRow);
+            paintNew(x, run.top, run.bottom);
         }
         std::swap(previous_, current_);
         previousX0_ = x0;
     }
-
-    struct Run {
-        std::int64_t top, bottom; // empty when top > bottom
-    };
 
     // Writes the rows of column x's run that the last line's run in that
     // column did not cover.
@@ -226,25 +288,34 @@ private:
         return m;
     }
 
-    // The disc round the end e, in column x.
-    template <class Int, class Take>
-    void disc(std::int64_t x, Cell e, Take& take) const
+    // Widens the runs of columns x0..x1 by the disc round the end e.
+    void disc(Cell e, std::int64_t x0, std::int64_t x1, Run* runs) const
     {
-        const std::int64_t v = x > e.x ? x - e.x : e.x - x;
-        if (v > reach_ || discHalf_[static_cast<std::size_t>(v)] < 0)
+        const std::int64_t from = std::max(x0, e.x - discReach_), to = std::min(x1, e.x + discReach_);
+        if (from > to)
             return;
-        const std::int64_t t = discHalf_[static_cast<std::size_t>(v)];
-        take(static_cast<Int>(e.y - t), static_cast<Int>(e.y + t));
+        const std::int64_t* half = discRows_.data() + (from - (e.x - discReach_));
+        Run* run = runs + (from - x0);
+        for (std::int64_t x = from; x <= to; ++x, ++half, ++run) {
+            run->top = std::min(run->top, e.y - *half);
+            run->bottom = std::max(run->bottom, e.y + *half);
+        }
     }
 
     Raster& raster_;
     std::int64_t width_;
     std::int64_t reach_; // columns beyond the ends that may hold band
-    std::vector<std::int64_t> discHalf_;
+    // The disc's half-heights from column -discReach_ to +discReach_, the
+    // columns where it has rows at all.
+    std::int64_t discReach_ = -1;
+    std::vector<std::int64_t> discRows_;
     // The runs of the last line drawn, from column previousX0_ on, and those
     // of the line being drawn.
     std::vector<Run> previous_, current_;
     std::int64_t previousX0_ = 0;
+    // The runs of each short step, made when the step is first drawn.
+    std::vector<std::vector<Run>> shapes_ =
+        std::vector<std::vector<Run>>((2 * ShapeReach + 1) * (2 * ShapeReach + 1));
 };
 
 } // namespace pen

@@ -13,37 +13,63 @@
 
 namespace plt {
 
-bool readPiece(std::FILE* file, Piece& piece)
+namespace {
+// Large enough that the stream is read in few calls, small enough to stay
+// in the cache beside the point array.
+constexpr std::size_t BlockSize = 64 * 1024;
+} // namespace
+
+bool PieceReader::fill()
+{
+    // One piece and the character after it: the longest look a piece needs
+    // (a CR as its last character is part of the line end when LF follows).
+    constexpr std::size_t Look = MaxPiece + 1;
+    if (end - begin >= Look || ended)
+        return begin < end;
+    if (!block)
+        block = std::make_unique<char[]>(BlockSize);
+    std::memmove(block.get(), block.get() + begin, end - begin);
+    end -= begin;
+    begin = 0;
+    // The stream belongs to the build's thread: no lock per call.
+    while (end < Look && !ended) {
+        const std::size_t got = fread_unlocked(block.get() + end, 1, BlockSize - end, file);
+        end += got;
+        if (got == 0)
+            ended = true;
+    }
+    return begin < end;
+}
+
+bool PieceReader::next(Piece& piece)
 {
     piece.hasLineEnd = false;
-    bool readAny = false;
-    // At 198 characters the line end still fits (it counts as one); at 199
-    // the piece is full and the line end, if next, starts the next piece.
-    // The stream belongs to one thread, the build's: no lock per character.
-    char text[MaxPiece];
-    std::size_t length = 0;
-    while (length < MaxPiece) {
-        int c = getc_unlocked(file);
-        if (c == EOF)
-            break;
-        readAny = true;
-        if (c == '\n') {
-            piece.hasLineEnd = true;
-            break;
-        }
-        if (c == '\r') {
-            const int next = getc_unlocked(file);
-            if (next == '\n') {
-                piece.hasLineEnd = true;
-                break;
-            }
-            if (next != EOF)
-                std::ungetc(next, file);
-        }
-        text[length++] = static_cast<char>(c);
+    if (!fill()) {
+        piece.text = {};
+        return false;
     }
-    piece.text.assign(text, length);
-    return readAny;
+    // The piece is at most 199 characters. An LF among them ends the line;
+    // so does an LF right after them when the 199th is a CR, which then
+    // belongs to the line end (at 198 characters the line end still fits,
+    // it counts as one). A CR elsewhere is a character of the line.
+    const char* text = block.get() + begin;
+    const std::size_t held = end - begin;
+    const std::size_t look = std::min(held, MaxPiece + 1);
+    const auto* lineFeed = static_cast<const char*>(std::memchr(text, '\n', look));
+    std::size_t length = std::min(held, MaxPiece);
+    std::size_t taken = length;
+    if (lineFeed) {
+        const auto at = static_cast<std::size_t>(lineFeed - text);
+        const bool carriageReturn = at > 0 && text[at - 1] == '\r';
+        if (at < MaxPiece || carriageReturn) {
+            length = carriageReturn ? at - 1 : at;
+            taken = at + 1;
+            piece.hasLineEnd = true;
+        }
+    }
+    piece.text = {text, length};
+    begin += taken;
+    return true;
 }
 
 bool writePiece(std::FILE* file, const Piece& piece)
@@ -71,21 +97,50 @@ std::int32_t toMicroDegrees(double degrees)
     return static_cast<std::int32_t>(product); // truncates toward zero
 }
 
-std::string formatCoordinate(std::int32_t micro)
+namespace {
+
+// Writes micro-degrees as "-12.345678" at `out` and returns the end: every
+// point line of every zone goes through here, so it is written by hand
+// rather than through the C library's formatter.
+char* putCoordinate(char* out, std::int32_t micro)
 {
     const std::int64_t v = micro;
     const std::int64_t magnitude = v < 0 ? -v : v;
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%lld.%06lld", v < 0 ? "-" : "", static_cast<long long>(magnitude / 1000000),
-                  static_cast<long long>(magnitude % 1000000));
-    return text;
+    if (v < 0)
+        *out++ = '-';
+    out = std::to_chars(out, out + 12, magnitude / 1000000).ptr;
+    *out++ = '.';
+    std::int64_t fraction = magnitude % 1000000;
+    for (int digit = 6; digit-- > 0; fraction /= 10)
+        out[digit] = static_cast<char>('0' + fraction % 10);
+    return out + 6;
+}
+
+} // namespace
+
+std::string formatCoordinate(std::int32_t micro)
+{
+    char text[24];
+    return {text, putCoordinate(text, micro)};
 }
 
 std::string formatPointLine(std::int32_t latMicro, std::int32_t lonMicro, std::int32_t code, std::int32_t last)
 {
-    std::string line = "  " + formatCoordinate(latMicro) + ",  " + formatCoordinate(lonMicro) + ",";
-    line += std::to_string(code) + ", " + std::to_string(last) + LineEnd;
-    return line;
+    // "  " lat ",  " lon "," code ", " last CR LF: at most 2 + 12 + 3 + 12 +
+    // 1 + 11 + 2 + 11 + 2 characters; a number of 32 bits takes at most 11.
+    char text[64];
+    char* out = text;
+    auto put = [&](std::string_view piece) { out = std::copy(piece.begin(), piece.end(), out); };
+    put("  ");
+    out = putCoordinate(out, latMicro);
+    put(",  ");
+    out = putCoordinate(out, lonMicro);
+    put(",");
+    out = std::to_chars(out, out + 11, code).ptr;
+    put(", ");
+    out = std::to_chars(out, out + 11, last).ptr;
+    put(LineEnd);
+    return {text, out};
 }
 
 std::int32_t parseCount(std::string_view text)
@@ -120,22 +175,40 @@ bool parseUsualPointLine(const char* p, const char* end, double& latitude, doubl
     };
     auto decimal = [&](double& value) {
         const char* start = p;
-        if (p < end && *p == '-')
+        const bool negative = p < end && *p == '-';
+        if (negative)
             ++p;
+        // The digits as one integer and the count after the point, for the
+        // exact short cut below; `digitCount` only tells whether they fit.
+        std::uint64_t mantissa = 0;
+        int digitCount = 0, fractionDigits = 0;
         const char* digits = p;
-        while (p < end && *p >= '0' && *p <= '9')
-            ++p;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digitCount)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
         if (p == digits)
             return false;
         if (p < end && *p == '.') {
             const char* fraction = ++p;
-            while (p < end && *p >= '0' && *p <= '9')
-                ++p;
+            for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digitCount)
+                mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
             if (p == fraction)
                 return false;
+            fractionDigits = static_cast<int>(p - fraction);
         }
         if (p < end && *p != ' ' && *p != '\t' && *p != ',')
             return false;
+        // A mantissa up to 2^53 and a power of ten up to 10^22 are both
+        // exact doubles, and one division of exact operands is correctly
+        // rounded: the same double as from_chars gives, for a fraction of
+        // its cost. Longer numbers take from_chars.
+        static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        if (digitCount <= 19 && mantissa <= (std::uint64_t(1) << 53) && fractionDigits <= 22) {
+            const double magnitude = static_cast<double>(mantissa) / PowersOfTen[fractionDigits];
+            value = negative ? -magnitude : magnitude;
+            return true;
+        }
         return std::from_chars(start, p, value).ec == std::errc();
     };
     auto comma = [&] {
@@ -167,7 +240,7 @@ bool parseUsualPointLine(const char* p, const char* end, double& latitude, doubl
 
 } // namespace
 
-void parsePointLine(const std::string& line, double& latitude, double& longitude, int& code)
+void parsePointLine(std::string_view line, double& latitude, double& longitude, int& code)
 {
     if (parseUsualPointLine(line.data(), line.data() + line.size(), latitude, longitude, code))
         return;
@@ -175,7 +248,7 @@ void parsePointLine(const std::string& line, double& latitude, double& longitude
     // the fields before it. Only latitude, longitude and code are ever
     // used; the track format's fields after them (altitude, date, time)
     // cannot change those three, so they are not scanned.
-    std::sscanf(line.c_str(), "  %lf ,  %lf ,%d", &latitude, &longitude, &code);
+    std::sscanf(std::string(line).c_str(), "  %lf ,  %lf ,%d", &latitude, &longitude, &code);
 }
 
 } // namespace plt
@@ -194,12 +267,13 @@ int Potok::readTrack(std::int32_t& pointsAllocated)
 
 int Potok::readTrackFile(std::int32_t& pointsAllocated)
 {
+    plt::PieceReader reader(inputFile);
     plt::Piece piece;
     // The file's own line numbers, for messages: a long line read in several
     // pieces is still one line.
     std::int64_t nextLine = 1, line = 0;
     auto read = [&] {
-        if (!plt::readPiece(inputFile, piece))
+        if (!reader.next(piece))
             return false;
         line = nextLine;
         if (piece.hasLineEnd)
@@ -238,7 +312,7 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
     // its points right gets no alert.
     std::int64_t pointLines = 0;
     while (pointCount < INT32_MAX && read()) {
-        if (piece.text.find_first_not_of(" \t\r") != std::string::npos)
+        if (!std::all_of(piece.text.begin(), piece.text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; }))
             ++pointLines;
         int code = outBreakCode;
         plt::parsePointLine(piece.text, latitude, longitude, code);

@@ -9,6 +9,7 @@
 // a line of its own.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,13 +26,38 @@ inline constexpr const char* HeaderLine3 = "Altitude is in Feet";
 inline constexpr const char* HeaderLine4 = "Reserved 3";
 inline constexpr const char* DescriptionLine = "0,3,28776960,Dravenk_Zelkor-WORKS,0,10,4,2021376,0";
 
+// A piece as the reader hands it over: its text lies in the reader's block
+// and stays valid until the reader's next call.
 struct Piece {
-    std::string text;      // without the line end
+    std::string_view text; // without the line end
     bool hasLineEnd = false;
 };
 
-// Reads the next piece; false at end of file with nothing read.
-bool readPiece(std::FILE* file, Piece& piece);
+// Splits a stream into pieces. It reads the stream in blocks and looks for
+// line ends in what it holds, so a piece costs a search, not a call per
+// character: splitting was most of the reading of a large track. The
+// stream then stands past what was split, so it belongs to the reader
+// until the reader is done with it.
+class PieceReader {
+public:
+    explicit PieceReader(std::FILE* file) : file(file) {}
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+
+    // Reads the next piece; false at end of file with nothing read. A read
+    // error ends the stream as its end does.
+    bool next(Piece& piece);
+
+private:
+    // Tops the block up so that a whole piece and the character after it
+    // are held, unless the stream ends first; false when nothing is held.
+    bool fill();
+
+    std::FILE* file;
+    std::unique_ptr<char[]> block;
+    std::size_t begin = 0, end = 0;
+    bool ended = false;
+};
 // Writes a piece back as it was read, its line end (if any) as CR LF. Both
 // writers return false when the stream took not all of it (errno says why).
 bool writePiece(std::FILE* file, const Piece& piece);
@@ -57,6 +83,6 @@ std::int32_t parseCount(std::string_view text);
 
 // Parses one point line with the track format's scan pattern; latitude and
 // longitude keep their previous values when they do not parse.
-void parsePointLine(const std::string& line, double& latitude, double& longitude, int& code);
+void parsePointLine(std::string_view line, double& latitude, double& longitude, int& code);
 
 } // namespace plt

@@ -45,22 +45,23 @@ bool readTrackRecords(const std::string& path, std::vector<unsigned char>& block
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
+    plt::PieceReader reader(file);
     plt::Piece piece;
     int headerCount = 0;
     for (int line = 1; line <= 6; ++line) {
-        if (!plt::readPiece(file, piece)) {
+        if (!reader.next(piece)) {
             std::fclose(file);
             error = path + ": fewer than six lines, not a track";
             return false;
         }
         if (line == 6)
-            std::sscanf(piece.text.c_str(), "%d", &headerCount);
+            std::sscanf(std::string(piece.text).c_str(), "%d", &headerCount);
     }
     static_assert(std::endian::native == std::endian::little, "records are little-endian doubles");
     const long long capacity = static_cast<long long>(headerCount) + 10;
     double latitude = 0, longitude = 0;
     int code = 0;
-    for (long long n = 0; n < capacity && plt::readPiece(file, piece); ++n) {
+    for (long long n = 0; n < capacity && reader.next(piece); ++n) {
         plt::parsePointLine(piece.text, latitude, longitude, code);
         unsigned char record[ReceivedBlock::RecordSize] = {};
         std::memcpy(record + 4, &longitude, sizeof longitude);

@@ -2,25 +2,35 @@
 // the count line and the point lines, through readTrack as a build calls it.
 #include "builder/TrackInput.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/CharacterSplitter.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Lines as readTrack counts them: pieces of at most 199 characters.
+// Lines as readTrack counts them: pieces of at most 199 characters, split
+// by the block reader exactly as the character reader split them.
 std::size_t countPieces(const std::uint8_t* data, std::size_t size)
 {
     std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     fuzzing::check(file != nullptr, "fmemopen");
+    const std::vector<testing_support::OwnedPiece> expected =
+        testing_support::splitCharacterByCharacter({reinterpret_cast<const char*>(data), size});
     std::size_t pieces = 0;
+    plt::PieceReader reader(file);
     plt::Piece piece;
-    while (plt::readPiece(file, piece)) {
+    while (reader.next(piece)) {
         fuzzing::check(piece.text.size() <= plt::MaxPiece, "piece longer than 199 characters");
+        fuzzing::check(pieces < expected.size() && piece.text == expected[pieces].text &&
+                           piece.hasLineEnd == expected[pieces].hasLineEnd,
+                       "piece differs from the character reader's");
         ++pieces;
     }
+    fuzzing::check(pieces == expected.size(), "fewer pieces than the character reader's");
     std::fclose(file);
     return pieces;
 }

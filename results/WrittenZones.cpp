@@ -198,9 +198,10 @@ std::string readTrackName(const std::string& path)
     std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return {};
+    plt::PieceReader reader(file.get());
     plt::Piece piece;
     for (int line = 1; line <= 5; ++line)
-        if (!plt::readPiece(file.get(), piece))
+        if (!reader.next(piece))
             return {};
     // "0,2,255,Sample route,0,0,2,8421376": the name is the fourth field.
     std::size_t begin = 0;
@@ -210,7 +211,7 @@ std::string readTrackName(const std::string& path)
             return {};
         ++begin;
     }
-    std::string name = piece.text.substr(begin, piece.text.find(',', begin) - begin);
+    std::string name(piece.text.substr(begin, piece.text.find(',', begin) - begin));
     const auto first = name.find_first_not_of(" \t");
     const auto last = name.find_last_not_of(" \t");
     name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);

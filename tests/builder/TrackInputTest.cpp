@@ -1,12 +1,14 @@
 // Track input and the PLT format: header copying, point parsing, the
 // truncating conversion and the coordinate text.
 #include "builder/TrackInput.h"
+#include "tests/support/CharacterSplitter.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 using namespace testing_support;
 
@@ -235,6 +237,50 @@ TEST(TrackInput, PieceRuleCountsTheLineEndAsOneCharacter)
     }
 }
 
+// The block reader splits exactly as the character reader did: the line
+// ends at the edges of a piece (a CR as the 199th character, an LF right
+// after 199), lone CRs, and lines that straddle the reader's 64 KiB blocks.
+TEST(TrackInput, BlockReaderSplitsAsTheCharacterReaderDid)
+{
+    std::vector<std::string> inputs = {
+        "", "\n\n", "abc\r\ndef", "a\rb\n", "end\r", "\r", "\r\r\n",
+        std::string(198, 'x') + "\r\n", std::string(199, 'x') + "\r\n", std::string(199, 'x') + "\n",
+        std::string(198, 'x') + "\r\r\n", std::string(197, 'x') + "\r\r\n", std::string(200, 'x') + "\r\n",
+        std::string(400, 'x'),
+    };
+    // Random lines of every length around the piece size, ends drawn from
+    // LF, CR LF, lone CR and CR CR LF, over several blocks.
+    std::mt19937 random(17);
+    for (int round = 0; round < 4; ++round) {
+        std::string text;
+        while (text.size() < 300 * 1024) {
+            text.append(std::uniform_int_distribution<std::size_t>(0, 420)(random), 'a' + round);
+            static const char* const ends[] = {"\n", "\r\n", "\r", "\r\r\n"};
+            text += ends[std::uniform_int_distribution<int>(0, 3)(random)];
+        }
+        inputs.push_back(text);
+    }
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input.size() < 64 ? input : std::to_string(input.size()) + " bytes");
+        const std::vector<OwnedPiece> expected = splitCharacterByCharacter(input);
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::fwrite(input.data(), 1, input.size(), file);
+        std::rewind(file);
+        plt::PieceReader reader(file);
+        plt::Piece piece;
+        std::size_t n = 0;
+        for (; reader.next(piece); ++n) {
+            ASSERT_LT(n, expected.size());
+            ASSERT_EQ(piece.text, expected[n].text) << "piece " << n;
+            ASSERT_EQ(piece.hasLineEnd, expected[n].hasLineEnd) << "piece " << n;
+        }
+        EXPECT_EQ(n, expected.size());
+        EXPECT_FALSE(reader.next(piece)) << "stays at the end";
+        std::fclose(file);
+    }
+}
+
 TEST(TrackInput, BlankLineAfterLastPointRepeatsIt)
 {
     const ReadResult r = readFrom(header6("\n", "1") + pointLine(55.5, 37.25, "\n") + "\n");
@@ -314,6 +360,9 @@ TEST(PltFormat, CoordinateText)
     for (const auto& c : cases)
         EXPECT_EQ(plt::formatCoordinate(c.micro), c.text);
     EXPECT_EQ(plt::formatPointLine(55123456, -123, 1, 1), "  55.123456,  -0.000123,1, 1\r\n");
+    // The longest line there is.
+    EXPECT_EQ(plt::formatPointLine(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN),
+              "  -2147.483648,  -2147.483648,-2147483648, -2147483648\r\n");
 }
 
 TEST(PltFormat, PointLineReadsAsTheTrackFormatScanReadsIt)
@@ -349,6 +398,13 @@ TEST(PltFormat, PointLineReadsAsTheTrackFormatScanReadsIt)
         "0x1p4,37.5,0",
         "55.1\r,37.5,0",
         "12345678901234567890123.5,0.1234567890123456789,0",
+        // Either side of the exact short cut: 2^53 and the integer after
+        // it, 19 and 20 digits, 22 and 23 digits after the point.
+        "9007199254740992,-900719925474099.2,0",
+        "9007199254740993,-900719925474099.3,0",
+        "1234567890123456789,12345678901234567890,0",
+        "0.0000000000000000000001,0.00000000000000000000001,0",
+        "0.1,-0.3,0",
         "",
         "garbage",
     };
@@ -360,5 +416,24 @@ TEST(PltFormat, PointLineReadsAsTheTrackFormatScanReadsIt)
         EXPECT_EQ(std::memcmp(&lat, &expectedLat, sizeof lat), 0) << line << ": " << lat << " " << expectedLat;
         EXPECT_EQ(std::memcmp(&lon, &expectedLon, sizeof lon), 0) << line << ": " << lon << " " << expectedLon;
         EXPECT_EQ(code, expectedCode) << line;
+    }
+    // Random decimals of 1 to 20 digits with the point anywhere, as the
+    // scanner reads them, bit for bit.
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 20000; ++i) {
+        const int length = std::uniform_int_distribution<int>(1, 20)(random);
+        std::string number = i % 2 ? "-" : "";
+        for (int d = 0; d < length; ++d)
+            number += static_cast<char>('0' + random() % 10);
+        const int point = std::uniform_int_distribution<int>(0, length - 1)(random);
+        if (point > 0)
+            number.insert(number.size() - static_cast<std::size_t>(point), ".");
+        const std::string line = number + "," + number + ",0";
+        double lat = 1, lon = 2, expectedLat = 1, expectedLon = 2;
+        int code = 3, expectedCode = 3;
+        plt::parsePointLine(line, lat, lon, code);
+        scan(line, expectedLat, expectedLon, expectedCode);
+        ASSERT_EQ(std::memcmp(&lat, &expectedLat, sizeof lat), 0) << line;
+        ASSERT_EQ(std::memcmp(&lon, &expectedLon, sizeof lon), 0) << line;
     }
 }
