@@ -49,12 +49,11 @@ public:
 // small zigzag near Moscow.
 std::vector<unsigned char> records(int n)
 {
-    std::vector<unsigned char> block(static_cast<std::size_t>(n) * 20, 0xAB);
+    std::vector<unsigned char> block(static_cast<std::size_t>(n) * platform::HandOverRecordSize);
     for (int i = 0; i < n; ++i) {
-        const double lon = 37.6 + 0.0004 * i;
-        const double lat = 55.75 + (i % 2 ? 0.0003 : 0.0);
-        std::memcpy(&block[static_cast<std::size_t>(i) * 20 + 4], &lon, 8);
-        std::memcpy(&block[static_cast<std::size_t>(i) * 20 + 12], &lat, 8);
+        unsigned char* record = &block[static_cast<std::size_t>(i) * platform::HandOverRecordSize];
+        platform::writeHandOverRecord(record, {37.6 + 0.0004 * i, 55.75 + (i % 2 ? 0.0003 : 0.0)});
+        std::memset(record, 0xAB, 4);
     }
     return block;
 }

@@ -2,7 +2,9 @@
 // offscreen platform.
 #include "app/QtMainThread.h"
 #include "app/Unit1.h"
+#include "app/WindowTexts.h"
 #include "builder/GroundScale.h"
+#include "builder/Texts.h"
 #include "platform/Paths.h"
 #include "platform/WholeFile.h"
 #include "tests/app/AppTestSupport.h"
@@ -849,20 +851,20 @@ void WindowTest::ownRedLinesFitLabel9()
         const char* kept; // must stay in view; nullptr: the text itself
     };
     std::vector<Text> texts = {
-        {"Нельзя писать в файл трека", nullptr},
-        {"Настройки не сохранены", nullptr},
-        {"Растр слишком велик, увеличьте разрешение", "увеличьте"},
-        {"Поставьте разрешение 50", nullptr},
-        {"Поставьте разрешение 100", nullptr},
-        {"Приём треков выключен: уже открыто другое окно программы", "Нет приёма"},
-        {"Приём треков выключен: не создан сокет TTrevantForm", "Нет приёма"},
-        {platform::handOverRefusalText(platform::HandOverRefusal::TooLarge, platform::MaxHandOverBlock + 20), "256"},
-        {platform::handOverRefusalText(platform::HandOverRefusal::NoMemory, 4000000000u), "памяти"},
-        {"Неверные координаты в строке 9: широта 100.000000", "9: широта 100.000000"},
-        {"Неверные координаты в строке 1234567: долгота -180.000001", "1234567: долгота"},
-        {"Неверные координаты в записи 2: долгота inf", "2: долгота inf"},
-        {"Точек 1500, в заголовке 0", nullptr},
-        {"Точек 123456, в заголовке 2147483647", "Точек 123456"},
+        {window_texts::OutputIsTrack, nullptr},
+        {window_texts::SettingsNotSaved, nullptr},
+        {texts::RasterTooLarge, "увеличьте"},
+        {texts::useResolution(50), nullptr},
+        {texts::useResolution(100), nullptr},
+        {window_texts::SecondWindow, "Нет приёма"},
+        {window_texts::NoSocket, "Нет приёма"},
+        {texts::handOverRefusal(platform::HandOverRefusal::TooLarge, platform::MaxHandOverBlock + 20), "256"},
+        {texts::handOverRefusal(platform::HandOverRefusal::NoMemory, 4000000000u), "памяти"},
+        {texts::offEarth(false, 9, true, 100.0), "9: широта 100.000000"},
+        {texts::offEarth(false, 1234567, false, -180.000001), "1234567: долгота"},
+        {texts::offEarth(true, 2, false, HUGE_VAL), "2: долгота inf"},
+        {texts::pointCountDiffers(1500, 0), nullptr},
+        {texts::pointCountDiffers(123456, 2147483647), "Точек 123456"},
     };
     for (const int error : {ENOSPC, EDQUOT, EFBIG, EIO, EROFS, EACCES, ENOENT, EBADF})
         texts.push_back({platform::writeFailureText(error), nullptr});

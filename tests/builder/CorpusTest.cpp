@@ -24,7 +24,7 @@ constexpr int TracksPerKind = 100;
 
 struct Case {
     trackgen::TrackOptions track;
-    BuildParams params;
+    BuildParameters params;
 };
 
 // Deterministic parameters for track i of a kind. The resolution is kept
@@ -42,7 +42,7 @@ Case makeCase(trackgen::TrackKind kind, int i, const std::vector<trackgen::Fix>*
     c.track.spanDegrees = std::exp(std::log(0.005) + unit() * std::log(60.0));
     c.track.latitude = (unit() < 0.5 ? -1 : 1) * (40 + 30 * unit());
     c.track.longitude = -179 + 358 * unit();
-    BuildParams& p = c.params;
+    BuildParameters& p = c.params;
     p.bandWidth = 4 + 2 * (i % 20);
     p.resolution = 10 + 2 * ((i * 37 + k * 11) % 96);
     p.earthCurvature = i % 5 != 0;
@@ -140,7 +140,7 @@ TEST_P(Corpus, EveryOuterWalkClosesAndEveryHoleIsTracedOnce)
         InlineMainThread main;
         inner_audit::ZoneFollower status;
         Potok job(main, status);
-        applyParams(job, c.params);
+        applyParameters(job, c.params);
         job.inputName = input;
         job.inputFile = std::fopen(input.c_str(), "rb");
         job.outputFile = std::fopen(dir.path("out.plt").c_str(), "wb");

@@ -47,10 +47,10 @@ class HookedStatus : public RecordingStatus {
 public:
     std::function<void(int)> onAlert;
     int alerts = 0;
-    void showAlert(const std::string& t) override
+    void showStatus(StatusKind kind, const std::string& t) override
     {
-        RecordingStatus::showAlert(t);
-        if (onAlert && t.rfind("x1=", 0) == 0)
+        RecordingStatus::showStatus(kind, t);
+        if (onAlert && kind == StatusKind::Alert && t.rfind("x1=", 0) == 0)
             onAlert(++alerts);
     }
 };

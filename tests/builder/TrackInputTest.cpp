@@ -208,10 +208,8 @@ TEST(TrackInput, BuildWithAPointOffTheEarthEndsWithItsOwnStatus)
     auto block = std::make_shared<ReceivedBlock>();
     block->bytes.resize(3 * ReceivedBlock::RecordSize);
     const double values[3][2] = {{37.0, 55.0}, {HUGE_VAL, 55.0}, {37.0, std::nan("")}};
-    for (int i = 0; i < 3; ++i) {
-        std::memcpy(block->bytes.data() + i * 20 + 4, &values[i][0], 8);
-        std::memcpy(block->bytes.data() + i * 20 + 12, &values[i][1], 8);
-    }
+    for (int i = 0; i < 3; ++i)
+        platform::writeHandOverRecord(block->bytes.data() + i * ReceivedBlock::RecordSize, {values[i][0], values[i][1]});
     const BuildResult received = runBuild("", dir.path("received.plt"), {}, block);
     EXPECT_EQ(received.outcome, Potok::Outcome::OffEarth);
     EXPECT_EQ(received.lines.back(), "alert: Неверные координаты в записи 2: долгота inf");
@@ -266,11 +264,8 @@ TEST(TrackInput, ReceivedTrackWritesFixedHeaderAndCount)
     Potok job(main, status);
     auto block = std::make_shared<ReceivedBlock>();
     block->bytes.resize(3 * ReceivedBlock::RecordSize);
-    for (int i = 0; i < 3; ++i) {
-        const double lon = 37.5 + i, lat = -55.123456;
-        std::memcpy(block->bytes.data() + i * 20 + 4, &lon, 8);
-        std::memcpy(block->bytes.data() + i * 20 + 12, &lat, 8);
-    }
+    for (int i = 0; i < 3; ++i)
+        platform::writeHandOverRecord(block->bytes.data() + i * ReceivedBlock::RecordSize, {37.5 + i, -55.123456});
     job.receivedTrack = block;
     job.outputFile = std::tmpfile();
     std::int32_t allocated = 0;

@@ -143,7 +143,7 @@ TEST(CliOptions, DefaultsAndEvenRule)
     ASSERT_EQ(p.action, CliParse::Action::Run);
     EXPECT_EQ(p.options.resolution, 30);
     EXPECT_EQ(p.options.bandWidth, 20);
-    EXPECT_EQ(p.options.outerFilter, 2);
+    EXPECT_EQ(p.options.outerStrength, 2);
     EXPECT_TRUE(p.options.earthCurvature);
     EXPECT_FALSE(p.options.closeTrack);
 
@@ -276,7 +276,7 @@ TEST(Cli, CityGridWritesOneSegmentPerEnclosedBlockAndReadsBackInGpsbabel)
         InlineMainThread main;
         RecordingStatus status;
         Potok job(main, status);
-        applyParams(job, BuildParams{});
+        applyParameters(job, BuildParameters{});
         job.inputFile = std::fopen(in.c_str(), "rb");
         job.outputFile = std::tmpfile();
         ASSERT_TRUE(job.inputFile && job.outputFile);
