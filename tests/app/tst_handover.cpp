@@ -2,6 +2,7 @@
 // handler's effects, refusals that change nothing, a message during a build,
 // a second window, and the sample track sent by kordava-send-track.
 #include "app/Unit1.h"
+#include "app/WindowTexts.h"
 #include "platform/HandOver.h"
 #include "tests/support/TestSupport.h"
 
@@ -221,7 +222,7 @@ void HandOverTest::messageIsHeldShownAndBuilt()
     QCOMPARE(written[5], std::to_string(count));
     if (count == 0) {
         QCOMPARE(written.size(), std::size_t{6});
-        QCOMPARE(form.Label1->text(), QStringLiteral("Ошибка записи массива"));
+        QCOMPARE(form.Label1->text(), QString::fromUtf8(texts::NoPoints));
     } else {
         QCOMPARE(form.Label1->text(), handOverText(count, shownDevice)); // the build leaves it
     }
@@ -372,7 +373,7 @@ void HandOverTest::secondWindowRunsWithoutHandOver()
     QVERIFY(first->Label9->text().isEmpty());
     {
         TTrevantForm second({}, &dialogs);
-        QCOMPARE(second.Label9->toolTip(), QStringLiteral("Приём треков выключен: уже открыто другое окно программы"));
+        QCOMPARE(second.Label9->toolTip(), QString::fromUtf8(window_texts::SecondWindow));
         send(5, records(2));
         QCOMPARE(first->receivedCount, 2);
         QVERIFY(!second.receivedTrack);
@@ -400,7 +401,7 @@ void HandOverTest::handOverThatCannotStartSaysWhy()
     ScriptedDialogs dialogs;
     {
         TTrevantForm form({}, &dialogs);
-        QCOMPARE(form.Label9->text(), QStringLiteral("Нет приёма: замок - ссылка"));
+        QCOMPARE(form.Label9->text(), QString::fromUtf8(window_texts::LockIsLink));
         QCOMPARE(form.Label9->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         QVERIFY(!QFileInfo::exists(QString::fromStdString(target)));
 

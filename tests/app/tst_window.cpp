@@ -586,16 +586,14 @@ void WindowTest::cancelDuringBuildShowsWhatTheWorkerWrote()
     // Idle again, the labels holding the last line the worker sent to each.
     QVERIFY(!form.Button3->isEnabled());
     QVERIFY(form.Button1->isEnabled());
-    QCOMPARE(form.Label10->text(), QStringLiteral("Идёт анализ внешней зоны"));
+    QCOMPARE(form.Label10->text(), QString::fromUtf8(texts::OuterRunning));
     QCOMPARE(form.Label10->text(), form.last["Label10"]);
     QCOMPARE(form.Label11->text(), form.last["Label11"]);
     QCOMPARE(form.Label2->text(), form.last["Label2"]);
     // Label9 may show a long line's short form; its tooltip keeps it whole.
     const QString label9 = form.Label9->toolTip().isEmpty() ? form.Label9->text() : form.Label9->toolTip();
     QCOMPARE(label9, form.last.count("Label9") ? form.last["Label9"] : QString());
-    QVERIFY(QStringList({"Внутренний полигон не достроен", "Отменено построение внутренних зон",
-                         "Выполнено построение внутренних зон"})
-                .contains(form.Label11->text()));
+    QVERIFY(QStringList({texts::InnerCut, texts::InnerSkipped, texts::InnerDone}).contains(form.Label11->text()));
     QVERIFY(fileExists(dir.path("out.plt"))); // never deleted
 }
 
@@ -613,7 +611,7 @@ void WindowTest::countLineThatDisagreesIsShownInLabel9()
     RecordingForm form({}, &dialogs);
     form.OpenDialog1.fileName = QString::fromStdString(input);
     QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "out.plt")));
-    const QString alert = QStringLiteral("Точек 12, в заголовке 0");
+    const QString alert = QString::fromStdString(texts::pointCountDiffers(12, 0));
     QVERIFY(std::find(form.alerts.begin(), form.alerts.end(), alert) != form.alerts.end());
     // The text fits Label9's room in the window, up to its right edge.
     form.showAlert(alert.toStdString());
@@ -725,9 +723,9 @@ void WindowTest::captionsShowWholeAndDoNotOverlap()
         deep += QStringLiteral("/маршрут %1").arg(i);
     form.showInputLine((deep + QStringLiteral("/эталонный трек.plt")).toStdString());
     form.showOutputLine((deep + QStringLiteral("/POLYGON_эталонный трек.plt")).toStdString());
-    form.showOuterStatus("Выполнено построение внешней зоны");
-    form.showInnerStatus("Выполнено построение внутренних зон");
-    form.showAlert("Поставьте разрешение 100");
+    form.showOuterStatus(texts::OuterDone);
+    form.showInnerStatus(texts::InnerDone);
+    form.showAlert(texts::useResolution(100));
 
     const QRect client(0, 0, 610, 327);
     QCOMPARE(form.size(), client.size());
@@ -818,7 +816,7 @@ void WindowTest::saveOverTheInputTrackIsRefused()
     QVERIFY(QFile::link(qpath(dir, "track.plt"), qpath(dir, "link.plt")));
     const auto refused = [&](TTrevantForm& form) {
         QVERIFY(!form.buildRunning());
-        QCOMPARE(form.Label9->text(), QStringLiteral("Нельзя писать в файл трека"));
+        QCOMPARE(form.Label9->text(), QString::fromUtf8(window_texts::OutputIsTrack));
         QCOMPARE(form.Label9->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         QVERIFY(form.Button1->isEnabled());
         QVERIFY(!form.Button3->isEnabled());

@@ -93,7 +93,7 @@ void checkInnerZones(const Raster& raster, const Potok& job, const inner_audit::
     const inner_audit::Holes holes(raster);
     tally.holes += holes.count();
     tally.zones += static_cast<std::int64_t>(status.zones.size());
-    EXPECT_EQ(std::count(status.lines.begin(), status.lines.end(), "outer: Ошибка таблицы переходов"), 0)
+    EXPECT_EQ(std::count(status.lines.begin(), status.lines.end(), statusLine(StatusKind::Outer, texts::TableError)), 0)
         << "table error in a zone, mask " << job.NeighbourMask << " at (" << job.curX << ", " << job.curY << ")";
     EXPECT_NE(job.stepCount, 1);
     EXPECT_LE(job.stepCount, inner_zones::StepLimit) << "step limit";
@@ -158,7 +158,7 @@ TEST_P(Corpus, EveryOuterWalkClosesAndEveryHoleIsTracedOnce)
         tally.resolutionMax = std::max(tally.resolutionMax, c.params.resolution);
         tally.widths[static_cast<std::size_t>(c.params.bandWidth)] = true;
         const bool tableError = std::find(status.lines.begin(), status.lines.end(),
-                                          "outer: Ошибка таблицы переходов") != status.lines.end();
+                                          statusLine(StatusKind::Outer, texts::TableError)) != status.lines.end();
         EXPECT_FALSE(tableError) << "at (" << job.curX << ", " << job.curY << "), mask " << job.NeighbourMask;
         EXPECT_NE(job.stepCount, 1);
         EXPECT_LE(job.stepCount, 150000) << "step limit";

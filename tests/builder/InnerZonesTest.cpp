@@ -442,7 +442,7 @@ TEST(InnerZones, AMaskWithoutARowOnTheFirstStepWritesTheStartCellAndEndsTheSearc
     ASSERT_EQ(t.points.size(), 1u);
     EXPECT_EQ(t.points[0], (PointLine{{1, 1}, 1, 1}));
     EXPECT_EQ(t.stepCount, 1);
-    EXPECT_EQ(t.status, (std::vector<std::string>{"outer: Ошибка таблицы переходов"}));
+    EXPECT_EQ(t.status, (std::vector<std::string>{statusLine(StatusKind::Outer, texts::TableError)}));
     EXPECT_TRUE(t.progress.empty());
 }
 
@@ -472,7 +472,8 @@ TEST(InnerZones, AZoneThatStepsOntoItsOwnCellEndsAsATableError)
     EXPECT_EQ(t.zones, 1);
     EXPECT_EQ(t.cut.end, Potok::WalkEnd::TableError);
     EXPECT_EQ(t.cut.zone, 1);
-    EXPECT_EQ(withoutColumnStatus(t.status), (std::vector<std::string>{"outer: Ошибка таблицы переходов"}));
+    EXPECT_EQ(withoutColumnStatus(t.status),
+              (std::vector<std::string>{statusLine(StatusKind::Outer, texts::TableError)}));
     EXPECT_EQ(t.status, (std::vector<std::string>{
                             statusLine(StatusKind::Progress, texts::columnsDone(7)),
                             statusLine(StatusKind::Progress, texts::columnsDone(15)),
@@ -644,16 +645,16 @@ TEST(InnerZones, ABuildCancelledDuringTheOuterWalkEndsWithTheInnerZonesIncomplet
     const auto [doneOutcome, doneLines, doneZones] = build(false);
     EXPECT_EQ(doneOutcome, Potok::Outcome::Completed);
     EXPECT_EQ(doneZones, 1);
-    EXPECT_EQ(doneLines.back(), "inner: Выполнено построение внутренних зон");
+    EXPECT_EQ(doneLines.back(), statusLine(StatusKind::Inner, texts::InnerDone));
 
     const auto [outcome, lines, zones] = build(true);
     EXPECT_EQ(outcome, Potok::Outcome::InnerIncomplete);
     EXPECT_EQ(zones, 0);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-              (std::vector<std::string>{"outer: Выполнено построение внешней зоны",
-                                        "inner: Выполнено построение внутренних зон",
-                                        "inner: Внутренний полигон не достроен"}));
+              (std::vector<std::string>{statusLine(StatusKind::Outer, texts::OuterDone),
+                                        statusLine(StatusKind::Inner, texts::InnerDone),
+                                        statusLine(StatusKind::Inner, texts::InnerCut)}));
 }
 
 } // namespace

@@ -153,7 +153,7 @@ bool has(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-const std::string KeptLine = "output: Файл не записан, прежний сохранён";
+const std::string KeptLine = statusLine(StatusKind::Output, texts::EarlierFileKept);
 
 } // namespace
 
@@ -271,8 +271,8 @@ TEST(KeptOutput, WriteThatFailsEndsTheBuildAsFailed)
             EXPECT_EQ(r.outcome, static_cast<int>(Potok::Outcome::WriteFailed)) << name;
             EXPECT_EQ(r.lines.back(), "alert: Запись: файл слишком велик") << name;
             // Nothing is traced on once a write is seen to fail.
-            EXPECT_EQ(has(r.lines, "inner: Выполнено построение внутренних зон"), false) << name;
-            EXPECT_EQ(has(r.lines, "outer: Идёт анализ внешней зоны"), c.outerWalked) << name;
+            EXPECT_EQ(has(r.lines, statusLine(StatusKind::Inner, texts::InnerDone)), false) << name;
+            EXPECT_EQ(has(r.lines, statusLine(StatusKind::Outer, texts::OuterRunning)), c.outerWalked) << name;
             EXPECT_EQ(std::any_of(r.lines.begin(), r.lines.end(),
                                   [](const std::string& line) {
                                       return line.starts_with(statusLine(StatusKind::Progress, ""));

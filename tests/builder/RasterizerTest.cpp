@@ -198,7 +198,7 @@ TEST(DrawTrack, RasterTooLargeEndsTheBuildAsFailedKeepingTheHeader)
     const BuildResult r = runBuild(input, dir.path("out.plt"), p);
     EXPECT_EQ(r.outcome, Potok::Outcome::RasterTooLarge);
     EXPECT_TRUE(r.terminateCallbackRan);
-    EXPECT_EQ(r.lines.back(), "alert: Растр слишком велик, увеличьте разрешение");
+    EXPECT_EQ(r.lines.back(), statusLine(StatusKind::Alert, texts::RasterTooLarge));
     EXPECT_EQ(r.pointLines, 0);
     const std::string written = readFile(dir.path("out.plt"));
     EXPECT_EQ(written, "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n" +
@@ -411,5 +411,5 @@ TEST(Antimeridian, TrackRoundTheGlobeKeepsItsLongitudes)
     params.resolution = 10;
     const BuildResult r = runBuild(dir.write("round.plt", trackFile(latLon)), dir.path("out.plt"), params);
     EXPECT_EQ(r.outcome, Potok::Outcome::RasterTooLarge);
-    EXPECT_EQ(r.lines.back(), "alert: Растр слишком велик, увеличьте разрешение");
+    EXPECT_EQ(r.lines.back(), statusLine(StatusKind::Alert, texts::RasterTooLarge));
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 using namespace testing_support;
 
@@ -355,5 +357,48 @@ TEST(PltFormat, PointLineReadsAsTheTrackFormatScanReadsIt)
         EXPECT_EQ(std::memcmp(&lat, &expectedLat, sizeof lat), 0) << line << ": " << lat << " " << expectedLat;
         EXPECT_EQ(std::memcmp(&lon, &expectedLon, sizeof lon), 0) << line << ": " << lon << " " << expectedLon;
         EXPECT_EQ(code, expectedCode) << line;
+    }
+}
+
+TEST(ReceivedBlock, RecordLayoutOfTheHost)
+{
+    // Four unused bytes, then longitude and latitude as little-endian
+    // doubles: 37.5 and -55.25.
+    const unsigned char record[platform::HandOverRecordSize] = {
+        0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x42, 0x40,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0xA0, 0x4B, 0xC0,
+    };
+    const platform::HandOverPoint point = platform::readHandOverRecord(record);
+    EXPECT_EQ(point.longitude, 37.5);
+    EXPECT_EQ(point.latitude, -55.25);
+    unsigned char written[platform::HandOverRecordSize];
+    platform::writeHandOverRecord(written, point);
+    EXPECT_EQ(std::memcmp(written + 4, record + 4, 16), 0);
+    EXPECT_EQ(std::memcmp(written, "\0\0\0\0", 4), 0);
+}
+
+TEST(ReceivedBlock, WholeRecordsUpToTheLimit)
+{
+    const struct {
+        std::uint64_t size;
+        std::size_t kept; // bytes; SIZE_MAX: refused as too large
+    } cases[] = {
+        {0, 0},
+        {19, 0},
+        {20, 20},
+        {41, 40},
+        {std::uint64_t(platform::MaxHandOverBlock) + 1, SIZE_MAX},
+        {std::uint64_t(1) << 40, SIZE_MAX},
+    };
+    for (const auto& c : cases) {
+        platform::HandOverRefusal refusal = platform::HandOverRefusal::NoMemory;
+        const std::shared_ptr<ReceivedBlock> block = receivedBlockFor(c.size, refusal);
+        if (c.kept == SIZE_MAX) {
+            EXPECT_EQ(block, nullptr) << c.size;
+            EXPECT_EQ(refusal, platform::HandOverRefusal::TooLarge) << c.size;
+        } else {
+            ASSERT_NE(block, nullptr) << c.size;
+            EXPECT_EQ(block->bytes.size(), c.kept) << c.size;
+        }
     }
 }
