@@ -61,7 +61,7 @@ std::vector<unsigned char> records(int n)
 
 std::vector<unsigned char> bytes(std::size_t n)
 {
-    auto block = records(static_cast<int>(n / 20) + 1);
+    auto block = records(static_cast<int>(n / platform::HandOverRecordSize) + 1);
     block.resize(n);
     return block;
 }
@@ -207,7 +207,7 @@ void HandOverTest::messageIsHeldShownAndBuilt()
     QCOMPARE(sent.result, 0u);
     QVERIFY(form.receivedTrack);
     QCOMPARE(form.receivedCount, count);
-    QCOMPARE(form.receivedTrack->bytes.size(), static_cast<std::size_t>(count) * 20);
+    QCOMPARE(form.receivedTrack->bytes.size(), static_cast<std::size_t>(count) * platform::HandOverRecordSize);
     QVERIFY(std::equal(form.receivedTrack->bytes.begin(), form.receivedTrack->bytes.end(), block.begin()));
     QCOMPARE(form.deviceNumber, device);
     QCOMPARE(form.Label1->text(), handOverText(count, shownDevice));

@@ -186,7 +186,7 @@ TEST(Cli, ReceivedBlockIsTakenAsTheWindowTakesIt)
     {
         std::FILE* f = std::fopen(huge.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        ASSERT_EQ(ftruncate(fileno(f), 256LL * 1024 * 1024 + 1), 0); // sparse: costs no disk
+        ASSERT_EQ(ftruncate(fileno(f), off_t(platform::MaxHandOverBlock) + 1), 0); // sparse: costs no disk
         std::fclose(f);
     }
     const CliRunResult refused = runCliBinary(dir, {"--received", huge, "--device", "1", dir.path("no.plt")});
