@@ -18,7 +18,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <cstdio>
 #include <initializer_list>
 #include <utility>
 

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 
