@@ -1,9 +1,8 @@
 // The build job: Execute() runs the stages in order on the worker thread.
 #include "builder/Potok.h"
 
-#include "builder/Texts.h"
-
 #include "builder/GroundScale.h"
+#include "builder/Texts.h"
 #include "platform/Beep.h"
 #include "platform/WholeFile.h"
 
