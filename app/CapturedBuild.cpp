@@ -3,20 +3,13 @@
 #include "builder/Types.h"
 #include "preview/Preview.h"
 
-std::unique_ptr<CapturedBuild> CapturedBuild::capture(const Potok& job, bool handedOver, std::int32_t deviceNumber,
+std::unique_ptr<CapturedBuild> CapturedBuild::capture(const Potok& job, const BuildParameters& parameters,
+                                                  bool handedOver, std::int32_t deviceNumber,
                                                   const std::string& lastStatus)
 {
     std::unique_ptr<CapturedBuild> result(new CapturedBuild);
     AfterBuildRequest& o = result->options_;
-    o.resolution = job.resolution;
-    o.bandWidth = job.bandWidth;
-    o.outerFilter = outerFilterStrength;
-    o.innerFilter = innerFilterStrength;
-    o.filterOuter = job.filterOuter != 0;
-    o.filterInner = job.filterInner != 0;
-    o.buildOuter = job.buildOuter != 0;
-    o.closeTrack = job.closeTrack != 0;
-    o.earthCurvature = job.earthCurvature != 0;
+    o.parameters = parameters;
     o.input = job.inputName;
     o.output = job.outputName;
     // The preview code is linked here: a picture has the bytes of --preview.
@@ -36,7 +29,7 @@ std::unique_ptr<CapturedBuild> CapturedBuild::capture(const Potok& job, bool han
     result->lastStatus_ = job.fatalError().empty() ? lastStatus : job.fatalError();
     const FinishedBuild& f = result->finished_;
     if (f.wroteFile && f.pointLines > 0)
-        result->hasZones_ = readWrittenZones(o.output, f.pointLines, f.outerPointLines, o.buildOuter, result->zones_,
+        result->hasZones_ = readWrittenZones(o.output, f.pointLines, f.outerPointLines, parameters.buildOuter, result->zones_,
                                              result->zonesError_);
     return result;
 }

@@ -13,10 +13,11 @@
 
 class CapturedBuild {
 public:
-    // Taken from a job that has ended, before it is freed. A handed-over
-    // track is named by its device; `lastStatus` is the last status line the
-    // job showed.
-    static std::unique_ptr<CapturedBuild> capture(const Potok& job, bool handedOver, std::int32_t deviceNumber,
+    // Taken from a job that has ended, before it is freed; `parameters` are
+    // those it was started with. A handed-over track is named by its device;
+    // `lastStatus` is the last status line the job showed.
+    static std::unique_ptr<CapturedBuild> capture(const Potok& job, const BuildParameters& parameters,
+                                                bool handedOver, std::int32_t deviceNumber,
                                                 const std::string& lastStatus);
 
     CapturedBuild(const CapturedBuild&) = delete;

@@ -7,6 +7,7 @@
 #include "app/PathNames.h"
 #include "app/SettingsFile.h"
 #include "app/Unit1.h"
+#include "builder/BuildParameters.h"
 #include "platform/Paths.h"
 #include "platform/WholeFile.h"
 
@@ -19,9 +20,12 @@ namespace {
 
 const char* const SettingsFileName = "fail.ini";
 
-bool inRange(const std::optional<long long>& value, long long lo, long long hi)
+// The least band width line 2 of the file may hold.
+constexpr int StoredBandWidthLeast = 2;
+
+bool inRange(const std::optional<long long>& value, ParameterRange range)
 {
-    return value && *value >= lo && *value <= hi;
+    return value && range.contains(*value);
 }
 
 
@@ -58,15 +62,17 @@ void LoadSettings(TTrevantForm& form, const QString& folder)
     const auto& outerStrength = stored.outerStrength;
     const auto& innerStrength = stored.innerStrength;
 
-    if (inRange(resolution, 10, 1000))
+    if (inRange(resolution, ResolutionRange))
         form.TrackBar1->setValue(static_cast<int>(*resolution));
     // The filter bars apply the band-width rule; the stored band width comes
     // after them and so wins over the rule.
-    if (inRange(outerStrength, 1, 10))
+    if (inRange(outerStrength, FilterStrengthRange))
         form.TrackBar3->setValue(static_cast<int>(*outerStrength));
-    if (inRange(innerStrength, 1, 10))
+    if (inRange(innerStrength, FilterStrengthRange))
         form.TrackBar4->setValue(static_cast<int>(*innerStrength));
-    if (inRange(bandWidth, 2, 42))
+    // The file's own range of band widths starts below the bar's: a stored
+    // 2 moves the bar to its least.
+    if (inRange(bandWidth, {StoredBandWidthLeast, BandWidthRange.hi, BandWidthRange.even}))
         form.TrackBar2->setValue(static_cast<int>(*bandWidth));
 
     if (stored.inputLocation) {

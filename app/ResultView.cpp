@@ -1,6 +1,6 @@
 #include "app/ResultView.h"
 
-#include "builder/GroundScale.h"
+#include "builder/BuildParameters.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -181,9 +181,9 @@ void ResultView::refresh()
     figures_.outerPointLines = f.outerPointLines;
     figures_.innerZones = f.innerZones;
     figures_.pointLines = f.pointLines;
-    figures_.permittedDeviation = ground::permittedDeviation(o.bandWidth, o.resolution);
-    figures_.resolution = o.resolution;
-    figures_.bandWidth = o.bandWidth;
+    figures_.permittedDeviationMetres = permittedDeviationMetres(o.parameters.bandWidth, o.parameters.resolution);
+    figures_.resolution = o.parameters.resolution;
+    figures_.bandWidth = o.parameters.bandWidth;
     figures_.output = QString::fromStdString(o.output);
     if (zones) {
         figures_.corridor = measuredCorridor(o, f, result_->zones());
@@ -200,7 +200,7 @@ void ResultView::refresh()
     statusLabel->setText(status.trimmed());
     statusLabel->setVisible(!statusLabel->text().isEmpty());
 
-    const QString deviation = number(figures_.permittedDeviation, 0);
+    const QString deviation = QString::number(figures_.permittedDeviationMetres);
     QString corridor = figures_.corridor
                            ? QStringLiteral("Коридор: от %1 до %2 м от трека, отклонение не более %3 м")
                                  .arg(number(figures_.corridor->nearestMetres, 1),

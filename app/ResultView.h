@@ -23,7 +23,7 @@ struct ResultFigures {
     int innerZones = 0;
     std::int64_t pointLines = 0;
     std::optional<CorridorWidth> corridor;
-    float permittedDeviation = 0; // metres
+    int permittedDeviationMetres = 0; // whole metres, as Label8 shows it
     int resolution = 0;
     int bandWidth = 0;
     QString output;

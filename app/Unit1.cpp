@@ -6,8 +6,10 @@
 #include "app/PathNames.h"
 #include "app/ResultView.h"
 #include "app/Unit2.h"
-#include "builder/GroundScale.h"
+#include "app/WindowTexts.h"
+#include "builder/BuildParameters.h"
 #include "builder/Potok.h"
+#include "builder/Texts.h"
 #include "platform/Paths.h"
 
 #include <QCloseEvent>
@@ -16,11 +18,9 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <cstdio>
 #include <initializer_list>
 #include <utility>
 
-#include <new>
 
 namespace {
 
@@ -34,10 +34,10 @@ void setFontColour(QLabel* label, const QColor& colour)
     label->setPalette(palette);
 }
 
-QSlider* makeTrackBar(QWidget* parent, int min, int max, int tick, int position)
+QSlider* makeTrackBar(QWidget* parent, ParameterRange range, int tick, int position)
 {
     auto* bar = new QSlider(Qt::Horizontal, parent);
-    bar->setRange(min, max);
+    bar->setRange(range.lo, range.hi);
     bar->setTickInterval(tick);
     bar->setTickPosition(QSlider::TicksBelow);
     bar->setSingleStep(1);
@@ -58,10 +58,12 @@ QFont WindowFont()
 
 QString DeviationText(std::int32_t bandWidth, std::int32_t resolution)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "Отклонение не более: %.0f м",
-                  static_cast<double>(ground::permittedDeviation(bandWidth, resolution)));
-    return QString::fromUtf8(text);
+    return QStringLiteral("Отклонение не более: %1 м").arg(permittedDeviationMetres(bandWidth, resolution));
+}
+
+QString ResolutionText(int resolution)
+{
+    return QStringLiteral("Разрешение: %1").arg(resolution);
 }
 
 TTrevantForm::TTrevantForm(const QStringList& params, DialogSeam* dialogs, QWidget* parent)
@@ -72,7 +74,7 @@ TTrevantForm::TTrevantForm(const QStringList& params, DialogSeam* dialogs, QWidg
         dialogs_ = ownDialogs_.get();
     }
     createControls();
-    setWindowTitle(QStringLiteral("Кордава полигон V1.12f"));
+    setWindowTitle(QStringLiteral("Кордава полигон " KORDAVA_VERSION_TEXT));
     setFontColour(Label1, Green);
     setFontColour(Label2, Green);
     inputChosen = outputChosen = outputNameProposed = false;
@@ -128,6 +130,7 @@ void TTrevantForm::createControls()
         return b;
     };
     // A check box is at least as wide as its caption needs.
+    const BuildParameters defaults;
     auto checkBox = [this](const QString& text, int x, int y, int w, int h, bool checked) {
         auto* c = new QCheckBox(text, this);
         c->setChecked(checked);
@@ -146,27 +149,27 @@ void TTrevantForm::createControls()
     Button3->setEnabled(false);
     Button4 = button(QStringLiteral("О программе"), 128, 184, 99, 33);
     StaticText1 = label(QStringLiteral("Точно (много точек)"), 248, 32);
-    Label7 = label(QStringLiteral("Разрешение: 30"), 384, 32);
+    Label7 = label(ResolutionText(defaults.resolution), 384, 32);
     StaticText2 = label(QStringLiteral("Грубо (мало точек)"), 496, 32);
-    TrackBar1 = makeTrackBar(this, 10, 1000, 100, 30);
+    TrackBar1 = makeTrackBar(this, ResolutionRange, 100, defaults.resolution);
     TrackBar1->setGeometry(240, 48, 361, 33);
-    Label8 = label(QStringLiteral("Отклонение не более: 33 м"), 360, 88);
-    TrackBar2 = makeTrackBar(this, 4, 42, 2, 20);
+    Label8 = label(DeviationText(defaults.bandWidth, defaults.resolution), 360, 88);
+    TrackBar2 = makeTrackBar(this, BandWidthRange, 2, defaults.bandWidth);
     TrackBar2->setGeometry(240, 104, 361, 41);
-    CheckBox3 = checkBox(QStringLiteral("Фильтр точек внешней зоны"), 240, 160, 169, 17, true);
-    CheckBox4 = checkBox(QStringLiteral("Фильтр точек внутренней зоны"), 416, 160, 185, 17, true);
-    TrackBar3 = makeTrackBar(this, 1, 10, 1, 2);
+    CheckBox3 = checkBox(QStringLiteral("Фильтр точек внешней зоны"), 240, 160, 169, 17, defaults.filterOuter);
+    CheckBox4 = checkBox(QStringLiteral("Фильтр точек внутренней зоны"), 416, 160, 185, 17, defaults.filterInner);
+    TrackBar3 = makeTrackBar(this, FilterStrengthRange, 1, defaults.outerStrength);
     TrackBar3->setGeometry(232, 184, 184, 33); // one pixel narrower: it overlapped TrackBar4
-    TrackBar4 = makeTrackBar(this, 1, 10, 1, 2);
+    TrackBar4 = makeTrackBar(this, FilterStrengthRange, 1, defaults.innerStrength);
     TrackBar4->setGeometry(416, 184, 185, 33);
     // CheckBox6 and CheckBox2 stand 8 pixels right of the designer's place, in
     // line with TrackBar3, so that CheckBox1's caption fits in front of them;
     // CheckBox2 is one pixel narrower to end where CheckBox5 begins.
-    CheckBox7 = checkBox(QStringLiteral("Замкнуть начало и конец трека"), 8, 232, 193, 17, false);
-    CheckBox6 = checkBox(QStringLiteral("Строить внешний полигон"), 232, 232, 161, 17, true);
-    CheckBox1 = checkBox(QStringLiteral("Вывод дополнительной информации"), 8, 256, 209, 17, false);
-    CheckBox2 = checkBox(QStringLiteral("Строить внутренний полигон"), 232, 256, 184, 17, true);
-    CheckBox5 = checkBox(QStringLiteral("Учесть  скругление земли"), 416, 256, 169, 17, true);
+    CheckBox7 = checkBox(QStringLiteral("Замкнуть начало и конец трека"), 8, 232, 193, 17, defaults.closeTrack);
+    CheckBox6 = checkBox(QStringLiteral("Строить внешний полигон"), 232, 232, 161, 17, defaults.buildOuter);
+    CheckBox1 = checkBox(QStringLiteral("Вывод дополнительной информации"), 8, 256, 209, 17, defaults.verbose);
+    CheckBox2 = checkBox(QStringLiteral("Строить внутренний полигон"), 232, 256, 184, 17, defaults.buildInner);
+    CheckBox5 = checkBox(QStringLiteral("Учесть  скругление земли"), 416, 256, 169, 17, defaults.earthCurvature);
     CheckBox5->setEnabled(false);
     Label10 = label(QString(), 8, 280);
     Label11 = label(QString(), 224, 280);
@@ -232,24 +235,15 @@ bool TTrevantForm::StartBuild(const QString& inputName, const QString& outputNam
 {
     // A handed-over track reads no file; a track file is never written over.
     if (!receivedTrack && platform::sameFile(inputName.toStdString(), outputName.toStdString())) {
-        showAlert("Нельзя писать в файл трека");
+        showAlert(window_texts::OutputIsTrack);
         EnableInputs();
         return false;
     }
     auto* job = new Potok(mainThread_, *this);
     currentWorker = job;
     job->setFreeOnTerminate(true);
-    job->bandWidth = TrackBar2->value();
-    job->resolution = TrackBar1->value();
-    outerFilterStrength = TrackBar3->value();
-    innerFilterStrength = TrackBar4->value();
-    job->earthCurvature = CheckBox5->isChecked() ? 1 : 0;
-    job->buildInner = CheckBox2->isChecked() ? 1 : 0;
-    job->verbose = CheckBox1->isChecked() ? 1 : 0;
-    job->filterOuter = CheckBox3->isChecked() ? 1 : 0;
-    job->filterInner = CheckBox4->isChecked() ? 1 : 0;
-    job->buildOuter = CheckBox6->isChecked() ? 1 : 0;
-    job->closeTrack = CheckBox7->isChecked() ? 1 : 0;
+    startedWith_ = parameters();
+    applyParameters(*job, startedWith_);
     job->inputName = inputName.toStdString();
     job->outputName = outputName.toStdString();
     job->receivedTrack = receivedTrack;
@@ -260,6 +254,23 @@ bool TTrevantForm::StartBuild(const QString& inputName, const QString& outputNam
         resultView_->buildStarted();
     job->Start();
     return true;
+}
+
+BuildParameters TTrevantForm::parameters() const
+{
+    BuildParameters p;
+    p.resolution = TrackBar1->value();
+    p.bandWidth = TrackBar2->value();
+    p.outerStrength = TrackBar3->value();
+    p.innerStrength = TrackBar4->value();
+    p.filterOuter = CheckBox3->isChecked();
+    p.filterInner = CheckBox4->isChecked();
+    p.buildOuter = CheckBox6->isChecked();
+    p.buildInner = CheckBox2->isChecked();
+    p.closeTrack = CheckBox7->isChecked();
+    p.earthCurvature = CheckBox5->isChecked();
+    p.verbose = CheckBox1->isChecked();
+    return p;
 }
 
 void TTrevantForm::DisableInputs()
@@ -291,7 +302,8 @@ void TTrevantForm::PotokTerminate(Potok& job)
     // What the result view needs is taken now: the job frees its points
     // when this returns.
     std::unique_ptr<CapturedBuild> result =
-        CapturedBuild::capture(job, job.receivedTrack != nullptr, static_cast<std::int32_t>(deviceNumber), lastStatus_);
+        CapturedBuild::capture(job, startedWith_, job.receivedTrack != nullptr, static_cast<std::int32_t>(deviceNumber),
+                               lastStatus_);
     const bool wroteZones = result->finished().pointLines > 0;
     EnableInputs();
     if (!resultView_)
@@ -333,36 +345,31 @@ void TTrevantForm::TrackBar1Change()
 {
     // Odd positions move up to the next even one; that runs this handler
     // again, and this call then goes on with the even position.
-    if (TrackBar1->value() % 2 != 0)
-        TrackBar1->setValue(TrackBar1->value() + 1);
-    setLabel(Label7, QStringLiteral("Разрешение: %1").arg(TrackBar1->value()));
+    if (ResolutionRange.taken(TrackBar1->value()) != TrackBar1->value())
+        TrackBar1->setValue(ResolutionRange.taken(TrackBar1->value()));
+    setLabel(Label7, ResolutionText(TrackBar1->value()));
     ShowDeviation();
 }
 
 void TTrevantForm::TrackBar2Change()
 {
-    if (TrackBar2->value() % 2 != 0)
-        TrackBar2->setValue(TrackBar2->value() + 1);
+    if (BandWidthRange.taken(TrackBar2->value()) != TrackBar2->value())
+        TrackBar2->setValue(BandWidthRange.taken(TrackBar2->value()));
     ShowDeviation();
 }
 
 void TTrevantForm::ApplyBandWidthRule()
 {
-    // Stronger filtering needs a wider band to keep the outline smooth.
-    const int m = std::max(outerFilterStrength, innerFilterStrength);
-    TrackBar2->setValue(m <= 4 ? 20 : m <= 6 ? 30 : 40);
+    TrackBar2->setValue(bandWidthForFilters(outerFilterStrength, innerFilterStrength));
 }
 
 void TTrevantForm::ApplyResolutionRule()
 {
     // Coarser cells for larger tracks, judged by the last track built in
     // this run (all bounds 0 before the first build).
-    const std::int32_t spanX = trackBounds.maxX - trackBounds.minX;
-    const std::int32_t spanY = trackBounds.maxY - trackBounds.minY;
-    if (spanX > 200000 || spanY > 200000)
-        TrackBar1->setValue(50);
-    if (spanX > 300000 || spanY > 300000)
-        TrackBar1->setValue(100);
+    for (const ResolutionHint& hint : ResolutionHints)
+        if (hint.appliesTo(trackBounds))
+            TrackBar1->setValue(hint.resolution);
 }
 
 void TTrevantForm::TrackBar3Change()
@@ -386,12 +393,13 @@ void TTrevantForm::CheckBox1Click()
 
 void TTrevantForm::CheckBox2Click()
 {
+    const BuildParameters defaults;
     if (CheckBox2->isChecked())
-        TrackBar2->setValue(20);
-    // 31 first, so that TrackBar1Change runs and refreshes the readouts even
-    // when the position already is 30.
-    TrackBar1->setValue(31);
-    TrackBar1->setValue(30);
+        TrackBar2->setValue(defaults.bandWidth);
+    // An odd position first, so that TrackBar1Change runs and refreshes the
+    // readouts even when the position already is the default.
+    TrackBar1->setValue(defaults.resolution + 1);
+    TrackBar1->setValue(defaults.resolution);
     ApplyResolutionRule();
     ApplyBandWidthRule();
 }
@@ -431,23 +439,24 @@ void TTrevantForm::Button1Click()
 
 void TTrevantForm::Button2Click()
 {
+    const BuildParameters defaults;
     Button1->setEnabled(false);
     Button2->setEnabled(false);
-    TrackBar2->setValue(20);
-    TrackBar1->setValue(30);
+    TrackBar2->setValue(defaults.bandWidth);
+    TrackBar1->setValue(defaults.resolution);
     ApplyResolutionRule();
     ApplyBandWidthRule();
-    TrackBar3->setValue(2);
-    TrackBar4->setValue(2);
+    TrackBar3->setValue(defaults.outerStrength);
+    TrackBar4->setValue(defaults.innerStrength);
     if (!SaveSettings(*this, exeFolder))
-        showAlert("Настройки не сохранены");
-    CheckBox1->setChecked(false);
-    CheckBox2->setChecked(true);
-    CheckBox3->setChecked(true);
-    CheckBox4->setChecked(true);
-    CheckBox5->setChecked(true);
-    CheckBox6->setChecked(true);
-    CheckBox7->setChecked(false);
+        showAlert(window_texts::SettingsNotSaved);
+    CheckBox1->setChecked(defaults.verbose);
+    CheckBox2->setChecked(defaults.buildInner);
+    CheckBox3->setChecked(defaults.filterOuter);
+    CheckBox4->setChecked(defaults.filterInner);
+    CheckBox5->setChecked(defaults.earthCurvature);
+    CheckBox6->setChecked(defaults.buildOuter);
+    CheckBox7->setChecked(defaults.closeTrack);
     Button1->setEnabled(true);
     Button2->setEnabled(true);
 }
@@ -515,6 +524,23 @@ void TTrevantForm::setLabel(QLabel* label, const QString& text)
     label->adjustSize();
 }
 
+void TTrevantForm::showStatus(StatusKind kind, const std::string& text)
+{
+    switch (kind) {
+    case StatusKind::Input:
+        return showInputLine(text);
+    case StatusKind::Output:
+        return showOutputLine(text);
+    case StatusKind::Alert:
+        return showAlert(text);
+    case StatusKind::Outer:
+        return showOuterStatus(text);
+    case StatusKind::Inner:
+    case StatusKind::Progress: // the hole search's progress, beside the bar
+        return showInnerStatus(text);
+    }
+}
+
 void TTrevantForm::showInputLine(const std::string& text)
 {
     setLabel(Label1, shortened(Label1, QString::fromStdString(text)));
@@ -572,44 +598,44 @@ void TTrevantForm::showProgress(int position)
 std::string ShortAlertText(const std::string& text)
 {
     // Label9's short forms of the status texts that are longer than its room.
-    const auto startsWith = [&](const char* prefix) { return text.rfind(prefix, 0) == 0; };
-    const auto after = [&](const char* prefix) { return text.substr(std::string(prefix).size()); };
-    if (text == "Растр слишком велик, увеличьте разрешение")
-        return "Растр велик: увеличьте разр.";
-    if (text == "Приём треков выключен: уже открыто другое окно программы")
-        return "Нет приёма: уже есть окно";
-    if (text == "Приём треков выключен: не создан сокет TTrevantForm")
-        return "Нет приёма: сокет не создан";
-    if (startsWith("Трек не принят: не хватает памяти"))
-        return "Трек не принят: нет памяти";
-    if (startsWith("Трек не принят: "))
-        return "Не принят: больше " + std::to_string(platform::MaxHandOverBlock >> 20) + " МиБ";
-    if (startsWith("Неверные координаты в строке "))
-        return "Строка " + after("Неверные координаты в строке ");
-    if (startsWith("Неверные координаты в записи "))
-        return "Запись " + after("Неверные координаты в записи ");
+    using namespace window_texts;
+    const auto startsWith = [&](const char* prefix) { return text.starts_with(prefix); };
+    const auto after = [&](const char* prefix) { return text.substr(std::string_view(prefix).size()); };
+    if (text == texts::RasterTooLarge)
+        return RasterTooLargeShort;
+    if (text == SecondWindow)
+        return SecondWindowShort;
+    if (text == NoSocket)
+        return NoSocketShort;
+    if (startsWith(texts::NotTakenNoMemory))
+        return NoMemoryShort;
+    if (startsWith(texts::NotTaken))
+        return TooLargeShortBefore + std::to_string(platform::MaxHandOverBlock >> 20) + TooLargeShortAfter;
+    if (startsWith(texts::OffEarthAtLine))
+        return OffEarthAtLineShort + after(texts::OffEarthAtLine);
+    if (startsWith(texts::OffEarthAtRecord))
+        return OffEarthAtRecordShort + after(texts::OffEarthAtRecord);
     return text;
 }
 
 std::string HandOverProblemText(platform::HandOverProblem problem)
 {
-    // Short: Label9 has about 170 pixels of room.
     switch (problem) {
     case platform::HandOverProblem::FolderOfAnotherUser:
-        return "Нет приёма: папка чужая";
+        return window_texts::FolderOfAnotherUser;
     case platform::HandOverProblem::FolderNotPrivate:
-        return "Нет приёма: папка открыта";
+        return window_texts::FolderNotPrivate;
     case platform::HandOverProblem::FolderNotAFolder:
-        return "Нет приёма: папка подменена";
+        return window_texts::FolderNotAFolder;
     case platform::HandOverProblem::LockIsLink:
-        return "Нет приёма: замок - ссылка";
+        return window_texts::LockIsLink;
     case platform::HandOverProblem::LockOfAnotherUser:
-        return "Нет приёма: замок чужой";
+        return window_texts::LockOfAnotherUser;
     case platform::HandOverProblem::None:
     case platform::HandOverProblem::Other:
         break;
     }
-    return "Приём треков выключен: не создан сокет TTrevantForm";
+    return window_texts::NoSocket;
 }
 
 void TTrevantForm::startHandOver()
@@ -624,7 +650,7 @@ void TTrevantForm::startHandOver()
     case platform::HandOverServer::StartResult::Listening:
         break;
     case platform::HandOverServer::StartResult::AlreadyRunning:
-        showAlert("Приём треков выключен: уже открыто другое окно программы");
+        showAlert(window_texts::SecondWindow);
         break;
     case platform::HandOverServer::StartResult::Failed:
         showAlert(HandOverProblemText(handOver_->problem()));
@@ -638,30 +664,23 @@ std::uint32_t TTrevantForm::ReceiveTrack(const platform::CopyData& message)
     // message leaves the held track, receivedCount, deviceNumber, the flags
     // and Label1 as they were. A running build keeps its own share of the
     // block it started with; replacing ours does not disturb it.
-    if (message.cbData > platform::MaxHandOverBlock) {
-        RefuseTrack(platform::HandOverRefusal::TooLarge, message.cbData);
+    platform::HandOverRefusal refusal{};
+    std::shared_ptr<ReceivedBlock> block = copyReceivedBlock(message.lpData, message.cbData, refusal);
+    if (!block) {
+        RefuseTrack(refusal, message.cbData);
         return 0;
     }
-    // Whole records only: trailing bytes of a partial record are dropped.
-    const std::uint32_t count = message.cbData / ReceivedBlock::RecordSize;
-    std::shared_ptr<ReceivedBlock> block;
-    try {
-        block = copyReceivedBlock(message.lpData, message.cbData);
-    } catch (const std::bad_alloc&) {
-        RefuseTrack(platform::HandOverRefusal::NoMemory, message.cbData);
-        return 0;
-    }
+    receivedCount = block->count();
     receivedTrack = std::move(block);
-    receivedCount = static_cast<std::int32_t>(count);
     if (deviceNumber != message.dwData)
         outputNameProposed = false; // the next build proposes a name with the new number
     deviceNumber = message.dwData;
     setLabel(Label1, QString::fromStdString(
-                         platform::handOverInputLine(receivedCount, static_cast<std::int32_t>(deviceNumber))));
+                         texts::handOverInputLine(receivedCount, static_cast<std::int32_t>(deviceNumber))));
     return 0;
 }
 
 void TTrevantForm::RefuseTrack(platform::HandOverRefusal reason, std::uint32_t cbData)
 {
-    showAlert(platform::handOverRefusalText(reason, cbData));
+    showAlert(texts::handOverRefusal(reason, cbData));
 }

@@ -9,6 +9,7 @@
 // QCheckBox::toggled behave exactly so), and some rules depend on that.
 #include "app/Dialogs.h"
 #include "app/QtMainThread.h"
+#include "builder/BuildParameters.h"
 #include "builder/StatusSink.h"
 #include "builder/Types.h"
 #include "platform/HandOver.h"
@@ -28,9 +29,10 @@
 class Potok;
 class ResultView;
 
-// "Отклонение не более: %.0f м" for the permitted deviation of the build
-// (ground::permittedDeviation).
+// "Отклонение не более: N м" for the permitted deviation of the build.
 QString DeviationText(std::int32_t bandWidth, std::int32_t resolution);
+// "Разрешение: N", the resolution readout.
+QString ResolutionText(int resolution);
 // Label9's line when hand-over cannot start: why, in a few words.
 std::string HandOverProblemText(platform::HandOverProblem problem);
 // The form Label9 shows of a status text too long for its room (the text
@@ -98,12 +100,16 @@ public:
     // The view of the last build's result; null before the first one.
     ResultView* resultView() const { return resultView_; }
 
-    // ---- StatusSink: the build job's six status calls ----
-    void showInputLine(const std::string& text) override;
-    void showOutputLine(const std::string& text) override;
-    void showAlert(const std::string& text) override;
-    void showOuterStatus(const std::string& text) override;
-    void showInnerStatus(const std::string& text) override;
+    // The build parameters the controls show.
+    BuildParameters parameters() const;
+
+    // ---- StatusSink: the build job's status calls, each kind on its line ----
+    void showStatus(StatusKind kind, const std::string& text) override;
+    virtual void showInputLine(const std::string& text);   // Label1
+    virtual void showOutputLine(const std::string& text);  // Label2
+    virtual void showAlert(const std::string& text);       // Label9, red
+    virtual void showOuterStatus(const std::string& text); // Label10, green
+    virtual void showInnerStatus(const std::string& text); // Label11, green
     void showProgress(int position) override;
 
     // ---- track hand-over from the host program ----
@@ -131,6 +137,7 @@ private:
     std::unique_ptr<DialogSeam> ownDialogs_;
     ResultView* resultView_ = nullptr; // a child window
     std::string lastStatus_;           // of the running build, for its result
+    BuildParameters startedWith_;      // of the running build, for its result
     bool closing_ = false;             // no result view opens for a window going away
     void noteStatus(const std::string& text);
     DialogSeam* dialogs_;

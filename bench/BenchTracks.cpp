@@ -68,15 +68,9 @@ InlineBuild::InlineBuild() : Potok(mainThread_, status_) {}
 std::unique_ptr<InlineBuild> makeJob(const PreparedTrack& track)
 {
     auto job = std::make_unique<InlineBuild>();
-    job->bandWidth = DefaultBandWidth;
-    job->resolution = track.options.resolution;
-    job->earthCurvature = 1;
-    job->buildInner = 1;
-    job->buildOuter = 1;
-    job->filterOuter = 1;
-    job->filterInner = 1;
-    outerFilterStrength = DefaultFilterStrength;
-    innerFilterStrength = DefaultFilterStrength;
+    BuildParameters parameters;
+    parameters.resolution = track.options.resolution;
+    applyParameters(*job, parameters);
     job->inputName = track.pltPath;
     job->outputName = scratchFolder() + "/POLYGON.plt";
     return job;

@@ -8,6 +8,7 @@
 // case's PLT file is written once into a private temporary folder; the
 // points are also read once through the build's own reader, so that the
 // references see exactly the micro-degree points the build draws.
+#include "builder/BuildParameters.h"
 #include "builder/Potok.h"
 
 #include <cstdint>
@@ -18,9 +19,8 @@
 namespace bench {
 
 // The window's defaults, apart from the resolution that a case sets.
-inline constexpr int DefaultResolution = 30;
-inline constexpr int DefaultBandWidth = 20;
-inline constexpr int DefaultFilterStrength = 2;
+inline constexpr int DefaultResolution = BuildParameters{}.resolution;
+inline constexpr int DefaultBandWidth = BuildParameters{}.bandWidth;
 
 struct Case {
     int points = 0;

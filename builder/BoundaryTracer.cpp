@@ -14,8 +14,11 @@
 // mask, so the marks never change the walk.
 #include "builder/BoundaryTracer.h"
 
+#include "builder/BuildParameters.h"
+
 #include "builder/CellSet.h"
 #include "builder/Potok.h"
+#include "builder/Texts.h"
 #include "platform/Beep.h"
 
 #include <cstdio>
@@ -43,9 +46,9 @@ void Potok::traceOuterZone(Raster& raster)
     startX = curX;
     startY = curY;
 
-    StatusText = " ";
+    StatusText = texts::Blank;
     showAlert();
-    StatusText = " ";
+    StatusText = texts::Blank;
     showInnerStatus();
     runLength = 0;
 
@@ -61,7 +64,7 @@ void Potok::traceOuterZone(Raster& raster)
             filterRunCell(raster, c, outerFilterStrength, outerFilterStrength, outerFilterStrength, 0);
     };
     auto tableError = [&] {
-        StatusText = "Ошибка таблицы переходов";
+        StatusText = texts::TableError;
         showOuterStatus();
         stepCount = 1;
     };
@@ -82,10 +85,7 @@ void Potok::traceOuterZone(Raster& raster)
             raster.write(curX, curY, Raster::Visited);
         NeighbourMask = raster.neighbourMask(curX, curY);
         if (verbose == 1) {
-            char line[64];
-            std::snprintf(line, sizeof line, "x1=%x, x=%d, y=%d", static_cast<unsigned>(NeighbourMask),
-                          static_cast<int>(curX), static_cast<int>(curY));
-            StatusText = line;
+            StatusText = texts::walkStep(NeighbourMask, curX, curY);
             showAlert();
         }
         const outer_zone::Move move = outer_zone::Transitions[NeighbourMask & 0xFF];
@@ -127,12 +127,12 @@ void Potok::traceOuterZone(Raster& raster)
     else
         outerWalk.end = WalkEnd::Cancelled;
     if (stepCount != 1 && buildOuter == 1) {
-        StatusText = "Выполнено построение внешней зоны";
+        StatusText = texts::OuterDone;
         showOuterStatus();
         platform::Beep(500, 50);
     }
     if (stepCount > 100000) {
-        StatusText = "Возможны ошибки Ozi";
+        StatusText = texts::OuterOziErrors;
         showOuterStatus();
     }
     outerPointLines = pointLinesWritten - linesBefore;
@@ -141,14 +141,10 @@ void Potok::traceOuterZone(Raster& raster)
 
     // Advice for large tracks, whose raster and outline grow large at a
     // fine resolution.
-    const std::int64_t spanX = static_cast<std::int64_t>(trackBounds.maxX) - trackBounds.minX;
-    const std::int64_t spanY = static_cast<std::int64_t>(trackBounds.maxY) - trackBounds.minY;
-    if ((spanX > 200000 || spanY > 200000) && resolution < 50) {
-        StatusText = "Поставьте разрешение 50";
-        showAlert();
-    }
-    if ((spanX > 300000 || spanY > 300000) && resolution < 100) {
-        StatusText = "Поставьте разрешение 100";
-        showAlert();
+    for (const ResolutionHint& hint : ResolutionHints) {
+        if (hint.appliesTo(trackBounds) && resolution < hint.resolution) {
+            StatusText = texts::useResolution(hint.resolution);
+            showAlert();
+        }
     }
 }

@@ -14,6 +14,7 @@
 
 #include "builder/CellSet.h"
 #include "builder/Potok.h"
+#include "builder/Texts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,9 +64,7 @@ void Potok::traceInnerZones(Raster& raster)
             raster.write(curX, curY, Raster::Visited);
             NeighbourMask = raster.neighbourMask(curX, curY);
             if (verbose == 1) {
-                char line[64];
-                std::snprintf(line, sizeof line, "x1=%x, x=%d, y=%d", NeighbourMask, curX, curY);
-                StatusText = line;
+                StatusText = texts::walkStep(NeighbourMask, curX, curY);
                 showAlert();
             }
             const inner_zones::Move move = inner_zones::Transitions[NeighbourMask];
@@ -73,7 +72,7 @@ void Potok::traceInnerZones(Raster& raster)
             // A step back onto one of this zone's own cells, other than the
             // start, would circle for ever: it ends the zone as a table error.
             if (!move.listed || (next != start && !stoodOn.insert(next))) {
-                StatusText = "Ошибка таблицы переходов";
+                StatusText = texts::TableError;
                 showOuterStatus();
                 stepCount = 1;
                 tableError = true;
@@ -152,12 +151,7 @@ void Potok::traceInnerZones(Raster& raster)
         if (stepCount == 1 || stepCount > inner_zones::StepLimit)
             return;
         const auto percent = static_cast<std::int32_t>(static_cast<std::int64_t>(curX) * 100 / width);
-        // Formatted in place: the text is the same for many columns in a row
-        // and is only compared, so it costs no allocation per column.
-        char done[40];
-        std::snprintf(done, sizeof done, "Выполнено: %d %%", static_cast<int>(percent));
-        StatusText = done;
-        showInnerStatus();
+        showColumnsDone(percent);
         progress = percent;
         showProgress();
     }

@@ -1,9 +1,12 @@
 // The build job: Execute() runs the stages in order on the worker thread.
 #include "builder/Potok.h"
 
+#include "builder/GroundScale.h"
+#include "builder/Texts.h"
 #include "platform/Beep.h"
 #include "platform/WholeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -30,34 +33,52 @@ Potok::Potok(platform::MainThread& mainThread, StatusSink& sink) : Thread(mainTh
 
 Potok::~Potok() = default;
 
-void Potok::showText(StatusPlace place)
+Potok::StatusPlace Potok::placeOf(StatusKind kind)
 {
+    switch (kind) {
+    case StatusKind::Input:
+        return InputLine;
+    case StatusKind::Output:
+        return OutputLine;
+    case StatusKind::Alert:
+        return AlertLine;
+    case StatusKind::Outer:
+        return OuterLine;
+    case StatusKind::Inner:
+    case StatusKind::Progress:
+        break;
+    }
+    return InnerLine;
+}
+
+void Potok::showText(StatusKind kind)
+{
+    const StatusPlace place = placeOf(kind);
     if (textShown_[place] && shownText_[place] == StatusText)
         return;
     textShown_[place] = true;
     shownText_[place] = StatusText;
-    Synchronize([this, place] {
-        switch (place) {
-        case InputLine:
-            return sink_.showInputLine(StatusText);
-        case OutputLine:
-            return sink_.showOutputLine(StatusText);
-        case AlertLine:
-            return sink_.showAlert(StatusText);
-        case OuterLine:
-            return sink_.showOuterStatus(StatusText);
-        case InnerLine:
-        case StatusPlaces:
-            return sink_.showInnerStatus(StatusText);
-        }
-    });
+    if (place == InnerLine)
+        columnsDoneShown_ = -1;
+    Synchronize([this, kind] { sink_.showStatus(kind, StatusText); });
 }
 
-void Potok::showInputLine() { showText(InputLine); }
-void Potok::showOutputLine() { showText(OutputLine); }
-void Potok::showAlert() { showText(AlertLine); }
-void Potok::showOuterStatus() { showText(OuterLine); }
-void Potok::showInnerStatus() { showText(InnerLine); }
+void Potok::showInputLine() { showText(StatusKind::Input); }
+void Potok::showOutputLine() { showText(StatusKind::Output); }
+void Potok::showAlert() { showText(StatusKind::Alert); }
+void Potok::showOuterStatus() { showText(StatusKind::Outer); }
+void Potok::showInnerStatus() { showText(StatusKind::Inner); }
+
+void Potok::showColumnsDone(int percent)
+{
+    // The same percent holds for many columns in a row: while the inner
+    // zones' line still shows it, there is nothing to format or compare.
+    if (percent == columnsDoneShown_)
+        return;
+    StatusText = texts::columnsDone(percent);
+    showText(StatusKind::Progress);
+    columnsDoneShown_ = percent;
+}
 
 void Potok::showProgress()
 {
@@ -65,6 +86,20 @@ void Potok::showProgress()
         return;
     shownProgress_ = progress;
     Synchronize([this] { sink_.showProgress(progress); });
+}
+
+std::span<const TrackPoint> Potok::drawnTrack() const
+{
+    const auto begin = static_cast<std::size_t>(std::max(firstIndex, 0));
+    const auto end = std::min(static_cast<std::size_t>(std::max(pointCount, 0)), points.size());
+    if (begin >= end)
+        return {};
+    return std::span<const TrackPoint>(points).subspan(begin, end - begin);
+}
+
+double Potok::longitudeScale() const
+{
+    return earthCurvature == 1 ? ground::longitudeFactor(meanLatitude) : 1.0;
 }
 
 void Potok::noteWrite(bool written)
@@ -91,6 +126,7 @@ void Potok::Execute()
     outcome_ = Outcome::Crashed; // until a path below says otherwise
     textShown_.fill(false);
     shownProgress_ = -1;
+    columnsDoneShown_ = -1;
     outerWalk = {};
     innerWalk = {};
 
@@ -107,7 +143,7 @@ void Potok::Execute()
             input.reset();
         inputFile = input.get();
         if (!inputFile) {
-            StatusText = "Не открыт входной файл";
+            StatusText = texts::InputNotOpened;
             showInputLine();
             return finishBuild(Outcome::InputNotOpened);
         }
@@ -116,7 +152,7 @@ void Potok::Execute()
     // The whole name is used, however long it is.
     platform::WholeFile output(outputName);
     if (outputName.empty() || !output.open()) {
-        StatusText = "Не создан файл POLYGON.plt";
+        StatusText = texts::OutputNotCreated;
         showOutputLine();
         return finishBuild(Outcome::OutputNotCreated);
     }
@@ -141,7 +177,7 @@ void Potok::Execute()
         output.existed() && !output.inPlace() && (writeError != 0 || (!zonesWritten && outcome_ != Outcome::Completed));
     if (keepEarlier) {
         output.discard();
-        StatusText = "Файл не записан, прежний сохранён";
+        StatusText = texts::EarlierFileKept;
         showOutputLine();
     } else {
         outputWritten = output.commit();
@@ -167,7 +203,7 @@ Potok::Outcome Potok::buildZones(Raster& raster)
     if (writeError != 0)
         return Outcome::WriteFailed;
     if (pointsRead == 0) {
-        StatusText = "Ошибка записи массива";
+        StatusText = texts::NoPoints;
         showInputLine();
         return Outcome::NoPoints;
     }
@@ -181,14 +217,14 @@ Potok::Outcome Potok::buildZones(Raster& raster)
 
     computeBounds();
     if (!drawTrack(raster)) {
-        StatusText = "Растр слишком велик, увеличьте разрешение";
+        StatusText = texts::RasterTooLarge;
         showAlert();
         return Outcome::RasterTooLarge;
     }
 
     progress = 0;
     showProgress();
-    StatusText = buildOuter == 1 ? "Идёт анализ внешней зоны" : "Внешняя зона отменена";
+    StatusText = buildOuter == 1 ? texts::OuterRunning : texts::OuterSkipped;
     showOuterStatus();
 
     // The outer walk runs on every build: it marks the outline that the hole
@@ -203,7 +239,7 @@ Potok::Outcome Potok::buildZones(Raster& raster)
                       : outerWalk.end == WalkEnd::StepLimit ? Outcome::OuterIncomplete
                                                             : Outcome::Completed;
     if (buildInner != 1 || outerFailed) {
-        StatusText = "Отменено построение внутренних зон";
+        StatusText = texts::InnerSkipped;
         showInnerStatus();
     } else {
         traceInnerZones(raster);
@@ -211,15 +247,15 @@ Potok::Outcome Potok::buildZones(Raster& raster)
             return Outcome::WriteFailed;
         if (stepCount != 1)
             platform::Beep(500, 50);
-        StatusText = "Выполнено построение внутренних зон";
+        StatusText = texts::InnerDone;
         showInnerStatus();
         if (stepCount == 1) {
-            StatusText = "Внутренний полигон не достроен";
+            StatusText = texts::InnerCut;
             showInnerStatus();
             outcome = Outcome::InnerIncomplete;
         }
         if (stepCount > 200000) {
-            StatusText = "Внутренний полигон с ошибками Ozi";
+            StatusText = texts::InnerOziErrors;
             showInnerStatus();
         }
         // A zone stopped at its step limit is cut as well; the window's lines

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,13 @@ public:
     bool outputWritten = false;
     // errno of the first write to the output that failed; 0 while none has.
     int writeError = 0;
+    // The track as it was drawn, for the steps after a build: the points in
+    // drawing order (the repeats of the first point that open the track
+    // left out), and the factor its longitudes were scaled by (1 without the
+    // curvature correction). Both hold after computeBounds and stay after
+    // the run; empty before the points are read.
+    std::span<const TrackPoint> drawnTrack() const;
+    double longitudeScale() const;
 
     // ---- steps, public so that tests can drive them one at a time ----
     int readTrack(std::int32_t& pointsAllocated);
@@ -153,9 +161,9 @@ public:
 protected:
     void Execute() override;
 
-    // The six status calls: each hands StatusText (or progress) to the front
+    // The status calls: each hands StatusText (or progress) to the front
     // end on its own thread and waits until it has been shown. A call that
-    // would show what its label (or the bar) already shows from this build is
+    // would show what its line (or the bar) already shows from this build is
     // left out: the hole search reports after every raster column, and a
     // round trip to the front end per column made a tiny track on a wide
     // raster run for a minute.
@@ -164,18 +172,25 @@ protected:
     void showAlert();
     void showOuterStatus();
     void showInnerStatus();
+    // The hole search's progress in words, on the inner zones' line.
+    void showColumnsDone(int percent);
     void showProgress();
 
 private:
-    // The places a status call shows something, in the order of the calls.
+    // The lines a status call shows something on, in the order of the kinds;
+    // progress texts share the inner zones' line.
     enum StatusPlace { InputLine, OutputLine, AlertLine, OuterLine, InnerLine, StatusPlaces };
-    // Shows StatusText at `place` through `show` unless it shows that already.
-    void showText(StatusPlace place);
-    // What this build last showed at each place and on the bar; nothing yet at
+    static StatusPlace placeOf(StatusKind kind);
+    // Shows StatusText as `kind` unless its line shows that already.
+    void showText(StatusKind kind);
+    // What this build last showed on each line and on the bar; nothing yet at
     // the build's start, so that its first call of each kind always goes out.
     std::array<std::string, StatusPlaces> shownText_;
     std::array<bool, StatusPlaces> textShown_{};
     std::int32_t shownProgress_ = -1;
+    // The percent whose text the inner zones' line shows; -1 while it shows
+    // anything else.
+    int columnsDoneShown_ = -1;
 
     int readReceivedTrack(std::int32_t& pointsAllocated);
     int readTrackFile(std::int32_t& pointsAllocated);

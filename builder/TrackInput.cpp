@@ -3,13 +3,14 @@
 
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
+#include "builder/Texts.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace plt {
 
@@ -322,7 +323,7 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
         ++pointCount;
     }
     if (pointLines > 0 && pointLines != headerCount) {
-        StatusText = "Точек " + std::to_string(pointLines) + ", в заголовке " + std::to_string(headerCount);
+        StatusText = texts::pointCountDiffers(pointLines, headerCount);
         showAlert();
     }
     return pointCount;
@@ -342,21 +343,31 @@ std::string Potok::offEarthText() const
 {
     if (!offEarth)
         return {};
-    // Six decimals as the track gives them; a value too long for a status
-    // line (1e300) in exponent form.
-    char value[64];
-    std::snprintf(value, sizeof value, std::fabs(offEarth->value) < 1e9 ? "%f" : "%g", offEarth->value);
-    return std::string("Неверные координаты в ") + (receivedTrack ? "записи " : "строке ") +
-           std::to_string(offEarth->where) + ": " + (offEarth->latitude ? "широта " : "долгота ") + value;
+    return texts::offEarth(receivedTrack != nullptr, offEarth->where, offEarth->latitude, offEarth->value);
 }
 
-std::shared_ptr<ReceivedBlock> copyReceivedBlock(const void* lpData, std::uint32_t cbData)
+std::shared_ptr<ReceivedBlock> receivedBlockFor(std::uint64_t size, platform::HandOverRefusal& refusal)
 {
-    const std::size_t count = cbData / ReceivedBlock::RecordSize;
-    auto block = std::make_shared<ReceivedBlock>();
-    const auto* bytes = static_cast<const unsigned char*>(lpData);
-    if (count > 0)
-        block->bytes.assign(bytes, bytes + count * ReceivedBlock::RecordSize);
+    if (size > platform::MaxHandOverBlock) {
+        refusal = platform::HandOverRefusal::TooLarge;
+        return nullptr;
+    }
+    try {
+        auto block = std::make_shared<ReceivedBlock>();
+        block->bytes.resize(static_cast<std::size_t>(platform::wholeRecordBytes(size)));
+        return block;
+    } catch (const std::bad_alloc&) {
+        refusal = platform::HandOverRefusal::NoMemory;
+        return nullptr;
+    }
+}
+
+std::shared_ptr<ReceivedBlock> copyReceivedBlock(const void* lpData, std::uint32_t cbData,
+                                                 platform::HandOverRefusal& refusal)
+{
+    std::shared_ptr<ReceivedBlock> block = receivedBlockFor(cbData, refusal);
+    if (block && !block->bytes.empty())
+        std::memcpy(block->bytes.data(), lpData, block->bytes.size());
     return block;
 }
 
@@ -373,15 +384,11 @@ int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
 
     points.reserve(static_cast<std::size_t>(count));
     pointsAllocated = 1;
-    // Record: bytes 0..3 unused, longitude and latitude as little-endian doubles.
-    static_assert(std::endian::native == std::endian::little, "records are little-endian doubles");
     const unsigned char* record = receivedTrack->bytes.data();
     for (std::int32_t i = 0; i < count; ++i, record += ReceivedBlock::RecordSize) {
-        double longitude = 0, latitude = 0;
-        std::memcpy(&longitude, record + 4, sizeof longitude);
-        std::memcpy(&latitude, record + 12, sizeof latitude);
-        noteOffEarth(static_cast<std::int64_t>(i) + 1, latitude, longitude);
-        points.push_back({plt::toMicroDegrees(longitude), plt::toMicroDegrees(latitude)});
+        const platform::HandOverPoint point = platform::readHandOverRecord(record);
+        noteOffEarth(static_cast<std::int64_t>(i) + 1, point.latitude, point.longitude);
+        points.push_back({plt::toMicroDegrees(point.longitude), plt::toMicroDegrees(point.latitude)});
         ++pointCount;
     }
     return pointCount;

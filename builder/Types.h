@@ -1,5 +1,7 @@
 #pragma once
 // Types and program-wide values shared by the build job and its front ends.
+#include "platform/HandOverBlock.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,20 +32,25 @@ struct CellPos {
     friend bool operator==(const CellPos&, const CellPos&) = default;
 };
 
-// A block of 20-byte point records handed over by the host tracking program.
-// Shared, never copied per build: a build keeps reading the block it started
-// with even when a newer block replaces it in the window.
+// A block of point records handed over by the host tracking program
+// (platform/HandOverBlock.h). Shared, never copied per build: a build keeps
+// reading the block it started with even when a newer block replaces it in
+// the window.
 struct ReceivedBlock {
-    static constexpr std::size_t RecordSize = 20;
+    static constexpr std::size_t RecordSize = platform::HandOverRecordSize;
     std::vector<unsigned char> bytes; // whole records only
     std::int32_t count() const { return static_cast<std::int32_t>(bytes.size() / RecordSize); }
 };
 using ReceivedTrack = std::shared_ptr<const ReceivedBlock>;
 
-// The window's copy of a handed-over block: the whole records of the
-// cbData bytes at lpData; trailing bytes of a partial record are dropped.
-// Throws std::bad_alloc when the copy cannot be held.
-std::shared_ptr<ReceivedBlock> copyReceivedBlock(const void* lpData, std::uint32_t cbData);
+// Room for the whole records of a handed-over block of `size` bytes, as the
+// window takes a block: null, with the reason in `refusal`, when the block is
+// larger than the limit or cannot be held. The caller fills the bytes.
+std::shared_ptr<ReceivedBlock> receivedBlockFor(std::uint64_t size, platform::HandOverRefusal& refusal);
+// The window's copy of a handed-over block: the whole records of the cbData
+// bytes at lpData; null when refused as above.
+std::shared_ptr<ReceivedBlock> copyReceivedBlock(const void* lpData, std::uint32_t cbData,
+                                                 platform::HandOverRefusal& refusal);
 
 // Program-wide, written by the front end while no build runs (and by the
 // rasterizer for trackBounds); the thread start and the termination callback

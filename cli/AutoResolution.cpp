@@ -1,6 +1,7 @@
 #include "cli/AutoResolution.h"
 
 #include "builder/BoundaryTracer.h"
+#include "builder/BuildParameters.h"
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "builder/Raster.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -34,9 +36,7 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
     platform::InlineMainThread here;
     QuietStatus quiet;
     Potok probe(here, quiet);
-    probe.bandWidth = o.bandWidth;
-    probe.earthCurvature = o.earthCurvature ? 1 : 0;
-    probe.closeTrack = o.closeTrack ? 1 : 0;
+    applyParameters(probe, o);
     probe.receivedTrack = received;
     std::unique_ptr<std::FILE, FileCloser> input(received ? nullptr : std::fopen(o.input.c_str(), "rb"));
     std::unique_ptr<std::FILE, FileCloser> sink(std::fopen("/dev/null", "wb"));
@@ -54,10 +54,8 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
     // them: on the ground, and in walk steps, which move to any of the eight
     // neighbours, so that a line takes as many steps as cells along its
     // longer axis.
-    const double factor = o.earthCurvature ? ground::longitudeFactor(probe.meanLatitude) : 1.0;
-    const auto& p = probe.points;
-    const auto first = static_cast<std::size_t>(probe.firstIndex);
-    const auto count = static_cast<std::size_t>(probe.pointCount);
+    const double factor = probe.longitudeScale();
+    const std::span<const TrackPoint> p = probe.drawnTrack();
     double onGround = 0, length = 0;
     const auto segment = [&](std::size_t a, std::size_t b) {
         const double dx = std::abs((static_cast<double>(p[b].x) - p[a].x) * factor);
@@ -65,10 +63,10 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
         onGround += std::hypot(dx, dy);
         length += std::max(dx, dy);
     };
-    for (std::size_t i = first + 1; i < count; ++i)
+    for (std::size_t i = 1; i < p.size(); ++i)
         segment(i - 1, i);
-    if (o.closeTrack && count > first)
-        segment(count - 1, first);
+    if (o.closeTrack && !p.empty())
+        segment(p.size() - 1, 0);
 
     ResolutionEstimate e;
     e.trackMetres = onGround * ground::MetresPerMicroDegree;

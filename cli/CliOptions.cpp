@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include "platform/HandOverBlock.h"
 #include "platform/Paths.h"
 #include "preview/PreviewModule.h"
 #include "results/AfterBuild.h"
@@ -11,23 +12,21 @@
 
 namespace {
 
-// Parses a whole decimal integer in [lo, hi]; an odd value moves to the next
-// even one when `even` is set (as the window's track bars do).
-bool parseRanged(const std::string& option, const std::string& text, int lo, int hi, bool even, int& out,
+// Parses a whole decimal integer in `range`, as the build takes it.
+bool parseRanged(const std::string& option, const std::string& text, ParameterRange range, int& out,
                  std::string& error)
 {
     long long value = 0;
     const char* begin = text.data();
     const char* end = begin + text.size();
     auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || value < lo || value > hi) {
-        error = option + ": expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                (even ? " (odd values go to the next even one)" : "") + ", got '" + text + "'";
+    if (text.empty() || ec != std::errc() || ptr != end || !range.contains(value)) {
+        error = option + ": expected a whole number from " + std::to_string(range.lo) + " to " +
+                std::to_string(range.hi) + (range.even ? " (odd values go to the next even one)" : "") + ", got '" +
+                text + "'";
         return false;
     }
-    if (even && value % 2 != 0)
-        ++value;
-    out = static_cast<int>(value);
+    out = range.taken(static_cast<int>(value));
     return true;
 }
 
@@ -43,21 +42,42 @@ bool endsWithNoCase(const std::string& text, const std::string& tail)
 
 } // namespace
 
-const char* cliUsage()
+namespace {
+
+// "10..1000, even (default 30)": a range and a default as the help shows them.
+std::string rangeText(ParameterRange range, int value)
 {
+    return std::to_string(range.lo) + ".." + std::to_string(range.hi) + (range.even ? ", even" : "") + " (default " +
+           std::to_string(value) + ")";
+}
+
+std::string usageText()
+{
+    const BuildParameters defaults;
+    const CliOptions options;
     return "usage: kordava-polygon-cli [OPTIONS] INPUT.plt OUTPUT.plt\n"
            "       kordava-polygon-cli [OPTIONS] --received BLOCK.bin --device N OUTPUT.plt\n"
            "\n"
            "Builds the permitted zone (outline of the track drawn as a band) and the\n"
            "forbidden zones (holes of the band) and writes them to one PLT file.\n"
            "\n"
-           "  --resolution N      micro-degrees per raster cell, 10..1000, even (default 30)\n"
+           "  --resolution N      micro-degrees per raster cell, " +
+           rangeText(ResolutionRange, defaults.resolution) +
+           "\n"
            "  --resolution auto   the finest resolution whose build fits and closes its\n"
            "                      outer zone\n"
-           "  --min-resolution N  with --resolution auto: the finest one tried (default 10)\n"
-           "  --band-width N      band width in cells, 4..42, even (default 20)\n"
-           "  --outer-filter N    outer zone point filter strength, 1..10 (default 2)\n"
-           "  --inner-filter N    inner zones point filter strength, 1..10 (default 2)\n"
+           "  --min-resolution N  with --resolution auto: the finest one tried (default " +
+           std::to_string(options.minResolution) +
+           ")\n"
+           "  --band-width N      band width in cells, " +
+           rangeText(BandWidthRange, defaults.bandWidth) +
+           "\n"
+           "  --outer-filter N    outer zone point filter strength, " +
+           rangeText(FilterStrengthRange, defaults.outerStrength) +
+           "\n"
+           "  --inner-filter N    inner zones point filter strength, " +
+           rangeText(FilterStrengthRange, defaults.innerStrength) +
+           "\n"
            "  --no-outer-filter   write every outline cell of the outer zone\n"
            "  --no-inner-filter   write every outline cell of the inner zones\n"
            "  --no-outer          do not write the outer zone\n"
@@ -65,7 +85,9 @@ const char* cliUsage()
            "  --close             join the end of the track to its start\n"
            "  --no-curvature      do not correct longitudes for the Earth's curvature\n"
            "  --verbose           one status line per tracing step, no resolution hints\n"
-           "  --received FILE     build from a hand-over block of 20-byte records\n"
+           "  --received FILE     build from a hand-over block of " +
+           std::to_string(platform::HandOverRecordSize) +
+           "-byte records\n"
            "  --device N          device number of the hand-over block\n"
            "  --export FILE       also write the zones to FILE as .geojson, .kml or .wkt\n"
            "                      (repeatable)\n"
@@ -78,6 +100,14 @@ const char* cliUsage()
            "Status lines go to standard error. Exit status: 0 built, 1 the build failed,\n"
            "2 usage error, 3 incomplete: a zone was cut short (step limit or table error)\n"
            "and what was written is not the whole zone.\n";
+}
+
+} // namespace
+
+const char* cliUsage()
+{
+    static const std::string usage = usageText();
+    return usage.c_str();
 }
 
 CliParse parseCliOptions(const std::vector<std::string>& args)
@@ -104,15 +134,15 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
         std::string error;
         struct Ranged {
             const char* name;
-            OptionRange range;
+            ParameterRange range;
             int* target;
         };
         const Ranged ranged[] = {
             {"--resolution", ResolutionRange, &o.resolution},
             {"--min-resolution", ResolutionRange, &o.minResolution},
-            {"--band-width", {4, 42, true}, &o.bandWidth},
-            {"--outer-filter", {1, 10, false}, &o.outerFilter},
-            {"--inner-filter", {1, 10, false}, &o.innerFilter},
+            {"--band-width", BandWidthRange, &o.bandWidth},
+            {"--outer-filter", FilterStrengthRange, &o.outerStrength},
+            {"--inner-filter", FilterStrengthRange, &o.innerStrength},
         };
         if (arg == "--resolution" && i + 1 < args.size() && args[i + 1] == "auto") {
             o.autoResolution = true;
@@ -124,7 +154,7 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
             if (arg == r.name) {
                 if (!value(text))
                     return fail(std::string(r.name) + ": missing value");
-                if (!parseRanged(r.name, text, r.range.lo, r.range.hi, r.range.even, *r.target, error))
+                if (!parseRanged(r.name, text, r.range, *r.target, error))
                     return fail(error);
                 if (r.target == &o.minResolution)
                     minResolutionGiven = true;
@@ -179,7 +209,7 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
             int limit = 0;
             if (!value(text))
                 return fail("--max-vertices: missing value");
-            if (!parseRanged("--max-vertices", text, 1, INT_MAX, false, limit, error))
+            if (!parseRanged("--max-vertices", text, {1, INT_MAX, false}, limit, error))
                 return fail(error);
             o.maxVertices = limit;
         } else if (arg == "--preview") {
@@ -243,15 +273,7 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
 AfterBuildRequest afterBuildRequest(const CliOptions& o)
 {
     AfterBuildRequest request;
-    request.resolution = o.resolution;
-    request.bandWidth = o.bandWidth;
-    request.outerFilter = o.outerFilter;
-    request.innerFilter = o.innerFilter;
-    request.filterOuter = o.filterOuter;
-    request.filterInner = o.filterInner;
-    request.buildOuter = o.buildOuter;
-    request.closeTrack = o.closeTrack;
-    request.earthCurvature = o.earthCurvature;
+    request.parameters = o;
     request.input = o.input;
     request.receivedBlock = o.receivedBlock;
     request.output = o.output;

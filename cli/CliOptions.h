@@ -1,37 +1,21 @@
 #pragma once
-// Command-line options of the headless twin. Each defaults to the window's
-// designer default, so the same file and the same defaults give the same bytes.
+// Command-line options of the headless twin.
 #include <optional>
 #include <string>
 #include <vector>
 
-// A whole-number option's range; odd values of an even one go to the next
-// even value, as the window's track bars do.
-struct OptionRange {
-    int lo, hi;
-    bool even;
-};
-inline constexpr OptionRange ResolutionRange{10, 1000, true};
+#include "builder/BuildParameters.h"
 
-struct CliOptions {
-    int resolution = 30;  // 10..1000, even
+// The build's parameters, each defaulting as in the window, so the same file
+// and the same defaults give the same bytes; and what the command line adds.
+struct CliOptions : BuildParameters {
     // --resolution auto: the finest resolution from minResolution up whose
     // build fits and closes its outer zone (cli/AutoResolution.h).
     bool autoResolution = false;
-    int minResolution = 10;
+    int minResolution = ResolutionRange.lo;
     // Write WKT exports of a build whose zones were cut short (WKT has no
     // place to say so).
     bool allowIncomplete = false;
-    int bandWidth = 20;   // 4..42, even
-    int outerFilter = 2;  // 1..10
-    int innerFilter = 2;  // 1..10
-    bool filterOuter = true;
-    bool filterInner = true;
-    bool buildOuter = true;
-    bool buildInner = true;
-    bool closeTrack = false;
-    bool earthCurvature = true;
-    bool verbose = false;
     std::string input;
     std::string output;
     // Hand-over block (records as the host sends them) in place of an input file.

@@ -2,21 +2,21 @@
 // parameters, its status lines printed instead of shown.
 #include "cli/CliRun.h"
 
-#include "builder/GroundScale.h"
+#include "builder/BuildParameters.h"
 #include "builder/Potok.h"
+#include "builder/Texts.h"
 #include "cli/AutoResolution.h"
 #include "results/AfterBuild.h"
 #include "cli/CliOptions.h"
 #include "results/StatusLine.h"
 #include "platform/EventQueue.h"
-#include "platform/HandOver.h"
+#include "platform/HandOverBlock.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -27,19 +27,13 @@ class CliStatus : public StatusSink {
 public:
     CliStatus(std::FILE* err, bool terminal) : err_(err), terminal_(terminal) {}
 
-    void showInputLine(const std::string& text) override { line("input", text); }
-    void showOutputLine(const std::string& text) override { line("output", text); }
-    void showAlert(const std::string& text) override { line("alert", text); }
-    void showOuterStatus(const std::string& text) override { line("outer", text); }
-    void showInnerStatus(const std::string& text) override
+    void showStatus(StatusKind kind, const std::string& text) override
     {
-        // The hole search reports "Выполнено: N %" after every raster column,
-        // thousands of lines on a large raster. That is progress: it goes to
-        // the bar (on a terminal), not to the log.
-        static const std::string columnDone = "Выполнено: ";
-        if (text.rfind(columnDone, 0) == 0 && text.size() >= 2 && text.compare(text.size() - 2, 2, " %") == 0)
-            return;
-        line("inner", text);
+        // The hole search reports its progress after every raster column,
+        // thousands of lines on a large raster: it goes to the bar (on a
+        // terminal), not to the log.
+        if (kind != StatusKind::Progress)
+            line(statusKindName(kind), text);
     }
     void showProgress(int position) override
     {
@@ -77,9 +71,9 @@ private:
 
 enum class BlockLoad { Loaded, Unreadable, Refused };
 
-// Reads a hand-over block from a file, with the window's limit: a file above
-// it, or one that cannot be held, is refused before anything is built.
-BlockLoad loadBlock(const std::string& path, ReceivedBlock& block, std::string& error,
+// Reads a hand-over block from a file as the window takes one: a file above
+// the limit, or one that cannot be held, is refused before anything is built.
+BlockLoad loadBlock(const std::string& path, std::shared_ptr<ReceivedBlock>& block, std::string& error,
                     platform::HandOverRefusal& refusal, std::uint32_t& size)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -93,19 +87,11 @@ BlockLoad loadBlock(const std::string& path, ReceivedBlock& block, std::string& 
         return BlockLoad::Unreadable;
     }
     size = length > static_cast<std::streamoff>(UINT32_MAX) ? UINT32_MAX : static_cast<std::uint32_t>(length);
-    if (static_cast<unsigned long long>(length) > platform::MaxHandOverBlock) {
-        refusal = platform::HandOverRefusal::TooLarge;
+    block = receivedBlockFor(static_cast<std::uint64_t>(length), refusal);
+    if (!block)
         return BlockLoad::Refused;
-    }
     in.seekg(0);
-    try {
-        // Whole records only; trailing bytes of a partial record are dropped.
-        block.bytes.resize(static_cast<std::size_t>(length) / ReceivedBlock::RecordSize * ReceivedBlock::RecordSize);
-    } catch (const std::bad_alloc&) {
-        refusal = platform::HandOverRefusal::NoMemory;
-        return BlockLoad::Refused;
-    }
-    in.read(reinterpret_cast<char*>(block.bytes.data()), static_cast<std::streamsize>(block.bytes.size()));
+    in.read(reinterpret_cast<char*>(block->bytes.data()), static_cast<std::streamsize>(block->bytes.size()));
     if (!in) {
         error = "cannot read " + path;
         return BlockLoad::Unreadable;
@@ -127,15 +113,7 @@ std::unique_ptr<BuildRun> runBuild(const CliOptions& o, const ReceivedTrack& rec
 {
     auto run = std::make_unique<BuildRun>(status);
     Potok& job = run->job;
-    job.bandWidth = o.bandWidth;
-    job.resolution = o.resolution;
-    job.earthCurvature = o.earthCurvature ? 1 : 0;
-    job.buildInner = o.buildInner ? 1 : 0;
-    job.verbose = o.verbose ? 1 : 0;
-    job.filterOuter = o.filterOuter ? 1 : 0;
-    job.filterInner = o.filterInner ? 1 : 0;
-    job.buildOuter = o.buildOuter ? 1 : 0;
-    job.closeTrack = o.closeTrack ? 1 : 0;
+    applyParameters(job, o);
     job.inputName = o.input;
     job.outputName = o.output;
     job.receivedTrack = received;
@@ -203,7 +181,7 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         std::fputs(cliUsage(), out);
         return 0;
     case CliParse::Action::Version:
-        std::fputs("kordava-polygon-cli V1.12f\n", out);
+        std::fputs("kordava-polygon-cli " KORDAVA_VERSION_TEXT "\n", out);
         return 0;
     case CliParse::Action::UsageError:
         std::fprintf(err, "kordava-polygon-cli: %s\n\n%s", parse.error.c_str(), cliUsage());
@@ -215,17 +193,17 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
 
     ReceivedTrack received;
     if (!o.receivedBlock.empty()) {
-        auto block = std::make_shared<ReceivedBlock>();
+        std::shared_ptr<ReceivedBlock> block;
         std::string error;
         platform::HandOverRefusal refusal{};
         std::uint32_t size = 0;
-        switch (loadBlock(o.receivedBlock, *block, error, refusal, size)) {
+        switch (loadBlock(o.receivedBlock, block, error, refusal, size)) {
         case BlockLoad::Unreadable:
             std::fprintf(err, "kordava-polygon-cli: --received: %s\n", error.c_str());
             return 2;
         case BlockLoad::Refused:
             // The window's refusal, in the window's words; nothing is built.
-            std::fprintf(err, "alert: %s\n", platform::handOverRefusalText(refusal, size).c_str());
+            std::fprintf(err, "alert: %s\n", texts::handOverRefusal(refusal, size).c_str());
             std::fprintf(err, "summary: failed; the block was not accepted\n");
             return 1;
         case BlockLoad::Loaded:
@@ -233,15 +211,13 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         }
         // The window's Label1 after the hand-over message.
         std::fprintf(err, "input: %s\n",
-                     platform::handOverInputLine(block->count(), static_cast<std::int32_t>(
+                     texts::handOverInputLine(block->count(), static_cast<std::int32_t>(
                                                                      static_cast<std::uint32_t>(*o.device)))
                          .c_str());
         received = std::move(block);
     }
 
     CliStatus status(err, errIsTerminal);
-    outerFilterStrength = o.outerFilter;
-    innerFilterStrength = o.innerFilter;
 
     // --resolution auto: a first try from the track, then coarser ones while
     // a build still hits a limit. Every try writes the output file afresh, so

@@ -57,15 +57,13 @@ bool readTrackRecords(const std::string& path, std::vector<unsigned char>& block
         if (line == 6)
             std::sscanf(std::string(piece.text).c_str(), "%d", &headerCount);
     }
-    static_assert(std::endian::native == std::endian::little, "records are little-endian doubles");
     const long long capacity = static_cast<long long>(headerCount) + 10;
     double latitude = 0, longitude = 0;
     int code = 0;
     for (long long n = 0; n < capacity && reader.next(piece); ++n) {
         plt::parsePointLine(piece.text, latitude, longitude, code);
-        unsigned char record[ReceivedBlock::RecordSize] = {};
-        std::memcpy(record + 4, &longitude, sizeof longitude);
-        std::memcpy(record + 12, &latitude, sizeof latitude);
+        unsigned char record[platform::HandOverRecordSize];
+        platform::writeHandOverRecord(record, {longitude, latitude});
         block.insert(block.end(), std::begin(record), std::end(record));
     }
     std::fclose(file);

@@ -22,12 +22,33 @@ public:
     std::string input, output, alert, outer, inner;
     int progress = -1;
     long calls = 0;
-    void showInputLine(const std::string& t) override { input = t; ++calls; }
-    void showOutputLine(const std::string& t) override { output = t; ++calls; }
-    void showAlert(const std::string& t) override { alert = t; ++calls; }
-    void showOuterStatus(const std::string& t) override { outer = t; ++calls; }
-    void showInnerStatus(const std::string& t) override { inner = t; ++calls; }
-    void showProgress(int p) override { progress = p; ++calls; }
+    void showStatus(StatusKind kind, const std::string& t) override
+    {
+        ++calls;
+        switch (kind) {
+        case StatusKind::Input:
+            input = t;
+            return;
+        case StatusKind::Output:
+            output = t;
+            return;
+        case StatusKind::Alert:
+            alert = t;
+            return;
+        case StatusKind::Outer:
+            outer = t;
+            return;
+        case StatusKind::Inner:
+        case StatusKind::Progress: // shown on the inner zones' line
+            inner = t;
+            return;
+        }
+    }
+    void showProgress(int p) override
+    {
+        progress = p;
+        ++calls;
+    }
 };
 
 // A job whose Execute can be called in place.

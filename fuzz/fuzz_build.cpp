@@ -31,6 +31,7 @@
 // every step) makes at most MaxStatusCalls status calls: each is a round
 // trip to the front end's thread, and one per raster column once made a
 // two-point track run for a minute.
+#include "builder/BuildParameters.h"
 #include "builder/TrackInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -66,9 +67,8 @@ struct Reader {
 
 void appendRecord(std::vector<unsigned char>& bytes, double longitude, double latitude)
 {
-    unsigned char record[ReceivedBlock::RecordSize] = {};
-    std::memcpy(record + 4, &longitude, 8);
-    std::memcpy(record + 12, &latitude, 8);
+    unsigned char record[platform::HandOverRecordSize];
+    platform::writeHandOverRecord(record, {longitude, latitude});
     bytes.insert(bytes.end(), record, record + sizeof record);
 }
 
@@ -122,17 +122,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::InlineMainThread mainThread;
     fuzzing::LastStatus status;
     fuzzing::InlineJob job(mainThread, status);
-    job.bandWidth = bandWidth;
-    job.resolution = resolution;
-    job.earthCurvature = (flags & 1) ? 1 : 0;
-    job.buildInner = (flags & 2) ? 1 : 0;
-    job.buildOuter = (flags & 4) ? 1 : 0;
-    job.closeTrack = (flags & 8) ? 1 : 0;
-    job.filterOuter = (flags & 16) ? 1 : 0;
-    job.filterInner = (flags & 32) ? 1 : 0;
-    job.verbose = (flags & 64) ? 1 : 0;
-    outerFilterStrength = 1 + (strengths & 15) % 10;
-    innerFilterStrength = 1 + (strengths >> 4) % 10;
+    BuildParameters parameters;
+    parameters.bandWidth = bandWidth;
+    parameters.resolution = resolution;
+    parameters.earthCurvature = (flags & 1) != 0;
+    parameters.buildInner = (flags & 2) != 0;
+    parameters.buildOuter = (flags & 4) != 0;
+    parameters.closeTrack = (flags & 8) != 0;
+    parameters.filterOuter = (flags & 16) != 0;
+    parameters.filterInner = (flags & 32) != 0;
+    parameters.verbose = (flags & 64) != 0;
+    parameters.outerStrength = 1 + (strengths & 15) % 10;
+    parameters.innerStrength = 1 + (strengths >> 4) % 10;
+    applyParameters(job, parameters);
     job.receivedTrack = block;
     job.outputName = "/dev/null";
 

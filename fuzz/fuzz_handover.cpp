@@ -2,6 +2,7 @@
 // window's server decodes it, then what the window does with a complete
 // message -- its copy of the whole records, the hand-over line, and the
 // track a build reads from that copy.
+#include "builder/Texts.h"
 #include "builder/TrackInput.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/HandOver.h"
@@ -35,11 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         // The window's side: a copy of the whole records and the line shown.
         const platform::CopyData message{frame.dwData, frame.cbData, frame.block.data()};
-        const auto block = copyReceivedBlock(message.lpData, message.cbData);
+        platform::HandOverRefusal refusal{};
+        const auto block = copyReceivedBlock(message.lpData, message.cbData, refusal);
+        fuzzing::check(block != nullptr, "a block within the limit refused");
         const std::int32_t count = block->count();
         fuzzing::check(static_cast<std::uint32_t>(count) == message.cbData / ReceivedBlock::RecordSize,
                        "records dropped or invented");
-        const std::string line = platform::handOverInputLine(count, static_cast<std::int32_t>(message.dwData));
+        const std::string line = texts::handOverInputLine(count, static_cast<std::int32_t>(message.dwData));
         fuzzing::check(!line.empty(), "no hand-over line");
 
         // A build reads the held copy.

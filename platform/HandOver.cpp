@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -188,27 +187,6 @@ HandOverProblem makePrivateFolder(const std::string& folder, std::string& error)
     // The folder may have been there before us, made by anybody: take it only
     // when it is ours and closed to everybody else.
     return privateFolderProblem(folder, error);
-}
-
-// ---- texts ----
-
-std::string handOverInputLine(std::int32_t receivedCount, std::int32_t deviceNumber)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, "Данные получены из программы Кордава. Принято %d точек. Прибор № %d.",
-                  static_cast<int>(receivedCount), static_cast<int>(deviceNumber));
-    return text;
-}
-
-std::string handOverRefusalText(HandOverRefusal reason, std::uint32_t cbData)
-{
-    char text[160];
-    if (reason == HandOverRefusal::TooLarge)
-        std::snprintf(text, sizeof text, "Трек не принят: %u байт, больше предела %u байт", static_cast<unsigned>(cbData),
-                      static_cast<unsigned>(MaxHandOverBlock));
-    else
-        std::snprintf(text, sizeof text, "Трек не принят: не хватает памяти на %u байт", static_cast<unsigned>(cbData));
-    return text;
 }
 
 // ---- server ----

@@ -23,6 +23,7 @@
 // The framing is a pure function of the bytes (decodeFrame) and the server
 // only feeds it what it reads, so the decoding can be exercised on arbitrary
 // input without a socket.
+#include "platform/HandOverBlock.h"
 #include "platform/Thread.h"
 
 #include <array>
@@ -50,9 +51,6 @@ struct CopyData {
 
 inline constexpr std::size_t FrameHeaderSize = 8;
 inline constexpr std::size_t FrameResultSize = 4;
-// The largest block the window takes: 256 MiB, about 13.4 million points.
-// Anything larger is refused before a byte of it is stored.
-inline constexpr std::uint32_t MaxHandOverBlock = 256u * 1024u * 1024u;
 inline constexpr const char* HandOverSocketName = "TTrevantForm";
 inline constexpr std::size_t MaxHandOverConnections = 64;
 
@@ -111,14 +109,8 @@ HandOverProblem makePrivateFolder(const std::string& folder, std::string& error)
 
 // ---- the window's side ----
 
-enum class HandOverRefusal {
-    TooLarge, // cbData above the limit
-    NoMemory, // the block could not be allocated
-};
-
-// Texts the window (Label1, Label9) and the command-line twin show.
-std::string handOverInputLine(std::int32_t receivedCount, std::int32_t deviceNumber);
-std::string handOverRefusalText(HandOverRefusal reason, std::uint32_t cbData);
+// HandOverRefusal (HandOverBlock.h) says why a block was not taken; the
+// builder's texts (builder/Texts.h) put it in words.
 
 // Listens for hand-over messages and serves their senders side by side on a
 // thread of its own (one poll over every open connection): reading, each

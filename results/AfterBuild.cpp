@@ -9,7 +9,6 @@
 #include "results/ZoneExport.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -54,14 +53,10 @@ FinishedBuild finishedBuild(const Potok& job)
     finished.pointLines = job.pointLinesWritten;
     finished.outerPointLines = job.outerPointLines;
     finished.innerZones = job.innerZonesWritten;
-    // The job keeps its points and bounds after its run: the drawn track is
-    // the points from firstIndex on.
-    const auto drawnBegin = static_cast<std::size_t>(std::max(job.firstIndex, 0));
-    const auto drawnEnd = std::min(static_cast<std::size_t>(std::max(job.pointCount, 0)), job.points.size());
-    if (job.outcome() != Potok::Outcome::NoPoints && finished.wroteFile && drawnBegin < drawnEnd) {
-        finished.track = std::span<const TrackPoint>(job.points).subspan(drawnBegin, drawnEnd - drawnBegin);
-        finished.frame = {trackBounds.minX, trackBounds.minY,
-                          job.earthCurvature == 1 ? ground::longitudeFactor(job.meanLatitude) : 1.0,
+    const std::span<const TrackPoint> drawn = job.drawnTrack();
+    if (job.outcome() != Potok::Outcome::NoPoints && finished.wroteFile && !drawn.empty()) {
+        finished.track = drawn;
+        finished.frame = {trackBounds.minX, trackBounds.minY, job.longitudeScale(),
                           (static_cast<std::int64_t>(trackBounds.minX) + trackBounds.maxX) / 2};
     }
     return finished;
@@ -72,18 +67,16 @@ ExportInfo exportInfo(const AfterBuildRequest& o, const FinishedBuild& build)
     ExportInfo info;
     info.source = fileName(o.receivedBlock.empty() ? o.input : o.receivedBlock);
     info.name = o.receivedBlock.empty() ? readTrackName(o.input) : std::string();
-    info.resolution = o.resolution;
-    info.bandWidth = o.bandWidth;
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%.0f",
-                  static_cast<double>(ground::permittedDeviation(o.bandWidth, o.resolution)));
-    info.permittedDeviationMetres = std::atoi(shown);
-    if (o.filterOuter)
-        info.outerFilter = o.outerFilter;
-    if (o.filterInner)
-        info.innerFilter = o.innerFilter;
-    info.earthCurvature = o.earthCurvature;
-    info.closeTrack = o.closeTrack;
+    const BuildParameters& p = o.parameters;
+    info.resolution = p.resolution;
+    info.bandWidth = p.bandWidth;
+    info.permittedDeviationMetres = permittedDeviationMetres(p.bandWidth, p.resolution);
+    if (p.filterOuter)
+        info.outerFilter = p.outerStrength;
+    if (p.filterInner)
+        info.innerFilter = p.innerStrength;
+    info.earthCurvature = p.earthCurvature;
+    info.closeTrack = p.closeTrack;
     info.complete = !build.incomplete;
     return info;
 }
@@ -93,12 +86,12 @@ PreviewScene previewScene(const AfterBuildRequest& o, const FinishedBuild& build
     const ExportInfo info = exportInfo(o, build);
     PreviewScene scene;
     scene.track = toPlane(build.frame, build.track);
-    scene.closed = o.closeTrack;
+    scene.closed = o.parameters.closeTrack;
     scene.outer = toPlane(build.frame, zones.outer);
     for (const Ring& ring : zones.inner)
         scene.inner.push_back(toPlane(build.frame, ring));
     scene.title = info.name.empty() ? info.source : info.name;
-    scene.permittedDeviation = ground::permittedDeviation(o.bandWidth, o.resolution);
+    scene.permittedDeviation = ground::permittedDeviation(o.parameters.bandWidth, o.parameters.resolution);
     scene.metresPerUnit = ground::MetresPerMicroDegree;
     return scene;
 }
@@ -107,15 +100,15 @@ std::optional<CorridorWidth> measuredCorridor(const AfterBuildRequest& o, const 
                                               const WrittenZones& zones)
 {
     // Grid cells of about the half band: the vertices lie about that far out.
-    const double halfBand = o.bandWidth / 2 * static_cast<double>(o.resolution);
-    return measureCorridor(build.track, build.frame, o.closeTrack, toPlane(build.frame, zones.outer), halfBand,
+    const double halfBand = o.parameters.bandWidth / 2 * static_cast<double>(o.parameters.resolution);
+    return measureCorridor(build.track, build.frame, o.parameters.closeTrack, toPlane(build.frame, zones.outer), halfBand,
                            ground::MetresPerMicroDegree);
 }
 
 AfterBuildResult afterBuild(const AfterBuildRequest& o, const FinishedBuild& build, std::FILE* err)
 {
     AfterBuildResult result;
-    const float deviation = ground::permittedDeviation(o.bandWidth, o.resolution);
+    const int deviation = permittedDeviationMetres(o.parameters.bandWidth, o.parameters.resolution);
     const bool wantFiles = !o.exports.empty() || !o.preview.empty();
 
     WrittenZones zones;
@@ -123,7 +116,8 @@ AfterBuildResult afterBuild(const AfterBuildRequest& o, const FinishedBuild& bui
     const bool zonesWritten = build.succeeded || build.incomplete;
     if (build.wroteFile && (build.outerPointLines > 0 || (wantFiles && zonesWritten))) {
         std::string error;
-        haveZones = readWrittenZones(o.output, build.pointLines, build.outerPointLines, o.buildOuter, zones, error);
+        haveZones = readWrittenZones(o.output, build.pointLines, build.outerPointLines, o.parameters.buildOuter, zones,
+                                     error);
         if (!haveZones)
             alert(err, "the written zones cannot be read back: " + error);
     }
@@ -183,12 +177,12 @@ AfterBuildResult afterBuild(const AfterBuildRequest& o, const FinishedBuild& bui
     if (haveZones)
         corridor = measuredCorridor(o, build, zones);
     if (corridor)
-        std::snprintf(tail, sizeof tail, "; %scorridor %.1f to %.1f m from the track, permitted deviation %.0f m",
+        std::snprintf(tail, sizeof tail, "; %scorridor %.1f to %.1f m from the track, permitted deviation %d m",
                       build.incomplete ? "incomplete " : "", corridor->nearestMetres, corridor->farthestMetres,
-                      static_cast<double>(deviation));
+                      deviation);
     else
-        std::snprintf(tail, sizeof tail, "; corridor not measured (no outer zone), permitted deviation %.0f m",
-                      static_cast<double>(deviation));
+        std::snprintf(tail, sizeof tail, "; corridor not measured (no outer zone), permitted deviation %d m",
+                      deviation);
     result.summaryTail = tail;
     return result;
 }

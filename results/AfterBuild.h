@@ -2,6 +2,7 @@
 // What a front does with a finished build besides the PLT file: the exports,
 // the preview and the measured corridor. All of it works from the written
 // file and the job's drawn track, after the job has ended.
+#include "builder/BuildParameters.h"
 #include "builder/Types.h"
 #include "preview/PreviewScene.h"
 #include "results/Corridor.h"
@@ -19,15 +20,7 @@
 // What the front asks for: the parameters and files the build ran with (the
 // exports and the preview state them), and what to write besides the PLT.
 struct AfterBuildRequest {
-    int resolution = 0; // micro-degrees per cell
-    int bandWidth = 0;  // cells
-    int outerFilter = 0;
-    int innerFilter = 0;
-    bool filterOuter = false;
-    bool filterInner = false;
-    bool buildOuter = false;
-    bool closeTrack = false;
-    bool earthCurvature = false;
+    BuildParameters parameters;
     std::string input;         // the track file; empty for a handed-over block
     std::string receivedBlock; // the hand-over block's file, when one was built
     std::string output;        // the PLT file the build wrote

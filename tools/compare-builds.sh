@@ -6,9 +6,12 @@
 #
 #   bash tools/compare-builds.sh OLD/kordava-polygon-cli NEW/kordava-polygon-cli [SEEDS]
 #
-# The tracks: examples/sample.plt, the track-input fuzz seeds, and SEEDS
-# (default 8) generated tracks of every kind; each with five option sets.
-# Prints one line per difference and a count; exits 1 when any run differs.
+# The tracks: examples/sample.plt, the track-input fuzz seeds, SEEDS
+# (default 8) generated tracks of every kind and two large ones (whose builds
+# give resolution hints); each with six option sets, one of them verbose.
+# Then the hand-over fuzz seeds as --received blocks, and help, version and
+# usage errors. Prints one line per difference and a count; exits 1 when any
+# run differs.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 old="$(realpath "$1")"
@@ -29,6 +32,9 @@ for kind in road loop out-and-back parking city-grid mixed; do
     "$trackgen" --kind "$kind" --points $((300 * s)) --span "$span" --seed "$s" "$work/tracks/$kind-$s.plt" >/dev/null
   done
 done
+for span in 0.25 0.4; do
+  "$trackgen" --kind road --points 400 --span "$span" --seed 3 "$work/tracks/large-$span.plt" >/dev/null
+done
 
 option_sets=(
   ""
@@ -36,28 +42,46 @@ option_sets=(
   "--no-outer-filter --no-inner-filter --close"
   "--no-curvature --outer-filter 10 --inner-filter 1 --band-width 42 --resolution 100"
   "--no-outer --export z.geojson --export z.kml --export z.wkt"
+  "--verbose --resolution 100 --band-width 8"
 )
 
 runs=0
 differ=0
+# Runs both builds in fresh folders holding FILE as NAME, with ARGS.
+compare() {
+  local label="$1" file="$2" name="$3"
+  shift 3
+  local side dir tool
+  for side in old new; do
+    dir="$work/$side"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    [[ -n $file ]] && cp "$file" "$dir/$name"
+    tool="$old"
+    [[ $side == new ]] && tool="$new"
+    (cd "$dir" && { status=0; timeout 120 "$tool" "$@" >stdout.txt 2>stderr.txt || status=$?; echo "$status" >status.txt; })
+  done
+  runs=$((runs + 1))
+  if ! diff -r -q "$work/old" "$work/new" >/dev/null; then
+    differ=$((differ + 1))
+    echo "differs: $label: $(diff -r -q "$work/old" "$work/new" | tr '\n' ' ')"
+  fi
+}
+
 for track in "$work"/tracks/*; do
   for ((o = 0; o < ${#option_sets[@]}; o++)); do
-    for side in old new; do
-      dir="$work/$side"
-      rm -rf "$dir"
-      mkdir -p "$dir"
-      cp "$track" "$dir/in.plt"
-      tool="$old"
-      [[ $side == new ]] && tool="$new"
-      # shellcheck disable=SC2086
-      (cd "$dir" && { status=0; timeout 120 "$tool" ${option_sets[o]} in.plt out.plt 2>stderr.txt || status=$?; echo "$status" >status.txt; })
-    done
-    runs=$((runs + 1))
-    if ! diff -r -q "$work/old" "$work/new" >/dev/null; then
-      differ=$((differ + 1))
-      echo "differs: $(basename "$track") [${option_sets[o]}]: $(diff -r -q "$work/old" "$work/new" | tr '\n' ' ')"
-    fi
+    # shellcheck disable=SC2086
+    compare "$(basename "$track") [${option_sets[o]}]" "$track" in.plt ${option_sets[o]} in.plt out.plt
   done
 done
+for block in fuzz/corpus/handover/*; do
+  compare "$(basename "$block") [--received]" "$block" in.bin --received in.bin --device 17 out.plt
+done
+# A block one byte above the hand-over limit is refused before it is read.
+truncate -s $((256 * 1024 * 1024 + 1)) "$work/too-large.bin"
+compare "too-large.bin [--received]" "$work/too-large.bin" in.bin --received in.bin --device 17 out.plt
+compare "--help" "" "" --help
+compare "--version" "" "" --version
+compare "usage error" "" "" --resolution 5 in.plt out.plt
 echo "compared: $runs runs, $((runs - differ)) identical, $differ differ"
 ((differ == 0))

@@ -2,6 +2,7 @@
 // handler's effects, refusals that change nothing, a message during a build,
 // a second window, and the sample track sent by kordava-send-track.
 #include "app/Unit1.h"
+#include "app/WindowTexts.h"
 #include "platform/HandOver.h"
 #include "tests/support/TestSupport.h"
 
@@ -49,19 +50,18 @@ public:
 // small zigzag near Moscow.
 std::vector<unsigned char> records(int n)
 {
-    std::vector<unsigned char> block(static_cast<std::size_t>(n) * 20, 0xAB);
+    std::vector<unsigned char> block(static_cast<std::size_t>(n) * platform::HandOverRecordSize);
     for (int i = 0; i < n; ++i) {
-        const double lon = 37.6 + 0.0004 * i;
-        const double lat = 55.75 + (i % 2 ? 0.0003 : 0.0);
-        std::memcpy(&block[static_cast<std::size_t>(i) * 20 + 4], &lon, 8);
-        std::memcpy(&block[static_cast<std::size_t>(i) * 20 + 12], &lat, 8);
+        unsigned char* record = &block[static_cast<std::size_t>(i) * platform::HandOverRecordSize];
+        platform::writeHandOverRecord(record, {37.6 + 0.0004 * i, 55.75 + (i % 2 ? 0.0003 : 0.0)});
+        std::memset(record, 0xAB, 4);
     }
     return block;
 }
 
 std::vector<unsigned char> bytes(std::size_t n)
 {
-    auto block = records(static_cast<int>(n / 20) + 1);
+    auto block = records(static_cast<int>(n / platform::HandOverRecordSize) + 1);
     block.resize(n);
     return block;
 }
@@ -207,7 +207,7 @@ void HandOverTest::messageIsHeldShownAndBuilt()
     QCOMPARE(sent.result, 0u);
     QVERIFY(form.receivedTrack);
     QCOMPARE(form.receivedCount, count);
-    QCOMPARE(form.receivedTrack->bytes.size(), static_cast<std::size_t>(count) * 20);
+    QCOMPARE(form.receivedTrack->bytes.size(), static_cast<std::size_t>(count) * platform::HandOverRecordSize);
     QVERIFY(std::equal(form.receivedTrack->bytes.begin(), form.receivedTrack->bytes.end(), block.begin()));
     QCOMPARE(form.deviceNumber, device);
     QCOMPARE(form.Label1->text(), handOverText(count, shownDevice));
@@ -222,7 +222,7 @@ void HandOverTest::messageIsHeldShownAndBuilt()
     QCOMPARE(written[5], std::to_string(count));
     if (count == 0) {
         QCOMPARE(written.size(), std::size_t{6});
-        QCOMPARE(form.Label1->text(), QStringLiteral("Ошибка записи массива"));
+        QCOMPARE(form.Label1->text(), QString::fromUtf8(texts::NoPoints));
     } else {
         QCOMPARE(form.Label1->text(), handOverText(count, shownDevice)); // the build leaves it
     }
@@ -373,7 +373,7 @@ void HandOverTest::secondWindowRunsWithoutHandOver()
     QVERIFY(first->Label9->text().isEmpty());
     {
         TTrevantForm second({}, &dialogs);
-        QCOMPARE(second.Label9->toolTip(), QStringLiteral("Приём треков выключен: уже открыто другое окно программы"));
+        QCOMPARE(second.Label9->toolTip(), QString::fromUtf8(window_texts::SecondWindow));
         send(5, records(2));
         QCOMPARE(first->receivedCount, 2);
         QVERIFY(!second.receivedTrack);
@@ -401,7 +401,7 @@ void HandOverTest::handOverThatCannotStartSaysWhy()
     ScriptedDialogs dialogs;
     {
         TTrevantForm form({}, &dialogs);
-        QCOMPARE(form.Label9->text(), QStringLiteral("Нет приёма: замок - ссылка"));
+        QCOMPARE(form.Label9->text(), QString::fromUtf8(window_texts::LockIsLink));
         QCOMPARE(form.Label9->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         QVERIFY(!QFileInfo::exists(QString::fromStdString(target)));
 

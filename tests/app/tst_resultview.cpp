@@ -119,7 +119,7 @@ void ResultViewTest::buildOpensTheViewWithTheCommandLinesFiguresAndFiles()
     QVERIFY(f.corridor);
     QCOMPARE(QString::number(f.corridor->nearestMetres, 'f', 1), m.captured(4));
     QCOMPARE(QString::number(f.corridor->farthestMetres, 'f', 1), m.captured(5));
-    QCOMPARE(QString::number(f.permittedDeviation, 'f', 0), m.captured(6));
+    QCOMPARE(QString::number(f.permittedDeviationMetres), m.captured(6));
     QCOMPARE(f.output, qpath(dir, "POLYGON_sample.plt"));
     for (const QString& shown : {m.captured(1), m.captured(4), m.captured(5), m.captured(6), f.output})
         QVERIFY2(view->figuresLabel->text().contains(shown), qPrintable(view->figuresLabel->text()));
@@ -201,11 +201,11 @@ void ResultViewTest::nothingToShowBeforeABuildAndDuringTheNext()
 class CancellingForm : public TTrevantForm {
 public:
     using TTrevantForm::TTrevantForm;
-    void showInnerStatus(const std::string& t) override
+    void showStatus(StatusKind kind, const std::string& t) override
     {
-        if (Button3->isEnabled() && t.rfind("Выполнено: ", 0) == 0)
+        if (Button3->isEnabled() && kind == StatusKind::Progress)
             Button3->click();
-        TTrevantForm::showInnerStatus(t);
+        TTrevantForm::showStatus(kind, t);
     }
 };
 

@@ -4,6 +4,7 @@
 // the window's exeFolder.
 #include "app/Func.h"
 #include "app/Unit1.h"
+#include "app/WindowTexts.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -328,7 +329,7 @@ void SettingsTest::saveThatFailsIsSaid()
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), settingsPath()));
     form.Button2Click();
     QFile::remove(settingsPath());
-    QCOMPARE(form.Label9->text(), QStringLiteral("Настройки не сохранены"));
+    QCOMPARE(form.Label9->text(), QString::fromUtf8(window_texts::SettingsNotSaved));
 }
 
 QTEST_MAIN(SettingsTest)

@@ -33,7 +33,7 @@ void StartupTest::noParameterIsIdle()
 {
     ScriptedDialogs dialogs;
     TTrevantForm form(QStringList{}, &dialogs);
-    QCOMPARE(form.windowTitle(), QStringLiteral("Кордава полигон V1.12f"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Кордава полигон " KORDAVA_VERSION_TEXT));
     QCOMPARE(dialogs.saveShown + dialogs.openShown, 0);
     QVERIFY(!form.buildRunning());
     QVERIFY(form.Button1->isEnabled());
@@ -87,7 +87,7 @@ void StartupTest::missingInputIsReportedAndWindowReturnsToIdle()
                       &dialogs);
     QSignalSpy finished(&form, &TTrevantForm::buildFinished);
     QVERIFY(finished.wait(30000));
-    QCOMPARE(form.Label1->text(), QStringLiteral("Не открыт входной файл"));
+    QCOMPARE(form.Label1->text(), QString::fromUtf8(texts::InputNotOpened));
     QVERIFY(form.Button1->isEnabled());
     QVERIFY(!fileExists(dir.path("out.plt")));
 }

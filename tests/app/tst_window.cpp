@@ -2,7 +2,9 @@
 // offscreen platform.
 #include "app/QtMainThread.h"
 #include "app/Unit1.h"
+#include "app/WindowTexts.h"
 #include "builder/GroundScale.h"
+#include "builder/Texts.h"
 #include "platform/Paths.h"
 #include "platform/WholeFile.h"
 #include "tests/app/AppTestSupport.h"
@@ -584,16 +586,14 @@ void WindowTest::cancelDuringBuildShowsWhatTheWorkerWrote()
     // Idle again, the labels holding the last line the worker sent to each.
     QVERIFY(!form.Button3->isEnabled());
     QVERIFY(form.Button1->isEnabled());
-    QCOMPARE(form.Label10->text(), QStringLiteral("Идёт анализ внешней зоны"));
+    QCOMPARE(form.Label10->text(), QString::fromUtf8(texts::OuterRunning));
     QCOMPARE(form.Label10->text(), form.last["Label10"]);
     QCOMPARE(form.Label11->text(), form.last["Label11"]);
     QCOMPARE(form.Label2->text(), form.last["Label2"]);
     // Label9 may show a long line's short form; its tooltip keeps it whole.
     const QString label9 = form.Label9->toolTip().isEmpty() ? form.Label9->text() : form.Label9->toolTip();
     QCOMPARE(label9, form.last.count("Label9") ? form.last["Label9"] : QString());
-    QVERIFY(QStringList({"Внутренний полигон не достроен", "Отменено построение внутренних зон",
-                         "Выполнено построение внутренних зон"})
-                .contains(form.Label11->text()));
+    QVERIFY(QStringList({texts::InnerCut, texts::InnerSkipped, texts::InnerDone}).contains(form.Label11->text()));
     QVERIFY(fileExists(dir.path("out.plt"))); // never deleted
 }
 
@@ -611,7 +611,7 @@ void WindowTest::countLineThatDisagreesIsShownInLabel9()
     RecordingForm form({}, &dialogs);
     form.OpenDialog1.fileName = QString::fromStdString(input);
     QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "out.plt")));
-    const QString alert = QStringLiteral("Точек 12, в заголовке 0");
+    const QString alert = QString::fromStdString(texts::pointCountDiffers(12, 0));
     QVERIFY(std::find(form.alerts.begin(), form.alerts.end(), alert) != form.alerts.end());
     // The text fits Label9's room in the window, up to its right edge.
     form.showAlert(alert.toStdString());
@@ -723,9 +723,9 @@ void WindowTest::captionsShowWholeAndDoNotOverlap()
         deep += QStringLiteral("/маршрут %1").arg(i);
     form.showInputLine((deep + QStringLiteral("/эталонный трек.plt")).toStdString());
     form.showOutputLine((deep + QStringLiteral("/POLYGON_эталонный трек.plt")).toStdString());
-    form.showOuterStatus("Выполнено построение внешней зоны");
-    form.showInnerStatus("Выполнено построение внутренних зон");
-    form.showAlert("Поставьте разрешение 100");
+    form.showOuterStatus(texts::OuterDone);
+    form.showInnerStatus(texts::InnerDone);
+    form.showAlert(texts::useResolution(100));
 
     const QRect client(0, 0, 610, 327);
     QCOMPARE(form.size(), client.size());
@@ -816,7 +816,7 @@ void WindowTest::saveOverTheInputTrackIsRefused()
     QVERIFY(QFile::link(qpath(dir, "track.plt"), qpath(dir, "link.plt")));
     const auto refused = [&](TTrevantForm& form) {
         QVERIFY(!form.buildRunning());
-        QCOMPARE(form.Label9->text(), QStringLiteral("Нельзя писать в файл трека"));
+        QCOMPARE(form.Label9->text(), QString::fromUtf8(window_texts::OutputIsTrack));
         QCOMPARE(form.Label9->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         QVERIFY(form.Button1->isEnabled());
         QVERIFY(!form.Button3->isEnabled());
@@ -849,20 +849,20 @@ void WindowTest::ownRedLinesFitLabel9()
         const char* kept; // must stay in view; nullptr: the text itself
     };
     std::vector<Text> texts = {
-        {"Нельзя писать в файл трека", nullptr},
-        {"Настройки не сохранены", nullptr},
-        {"Растр слишком велик, увеличьте разрешение", "увеличьте"},
-        {"Поставьте разрешение 50", nullptr},
-        {"Поставьте разрешение 100", nullptr},
-        {"Приём треков выключен: уже открыто другое окно программы", "Нет приёма"},
-        {"Приём треков выключен: не создан сокет TTrevantForm", "Нет приёма"},
-        {platform::handOverRefusalText(platform::HandOverRefusal::TooLarge, platform::MaxHandOverBlock + 20), "256"},
-        {platform::handOverRefusalText(platform::HandOverRefusal::NoMemory, 4000000000u), "памяти"},
-        {"Неверные координаты в строке 9: широта 100.000000", "9: широта 100.000000"},
-        {"Неверные координаты в строке 1234567: долгота -180.000001", "1234567: долгота"},
-        {"Неверные координаты в записи 2: долгота inf", "2: долгота inf"},
-        {"Точек 1500, в заголовке 0", nullptr},
-        {"Точек 123456, в заголовке 2147483647", "Точек 123456"},
+        {window_texts::OutputIsTrack, nullptr},
+        {window_texts::SettingsNotSaved, nullptr},
+        {texts::RasterTooLarge, "увеличьте"},
+        {texts::useResolution(50), nullptr},
+        {texts::useResolution(100), nullptr},
+        {window_texts::SecondWindow, "Нет приёма"},
+        {window_texts::NoSocket, "Нет приёма"},
+        {texts::handOverRefusal(platform::HandOverRefusal::TooLarge, platform::MaxHandOverBlock + 20), "256"},
+        {texts::handOverRefusal(platform::HandOverRefusal::NoMemory, 4000000000u), "памяти"},
+        {texts::offEarth(false, 9, true, 100.0), "9: широта 100.000000"},
+        {texts::offEarth(false, 1234567, false, -180.000001), "1234567: долгота"},
+        {texts::offEarth(true, 2, false, HUGE_VAL), "2: долгота inf"},
+        {texts::pointCountDiffers(1500, 0), nullptr},
+        {texts::pointCountDiffers(123456, 2147483647), "Точек 123456"},
     };
     for (const int error : {ENOSPC, EDQUOT, EFBIG, EIO, EROFS, EACCES, ENOENT, EBADF})
         texts.push_back({platform::writeFailureText(error), nullptr});

@@ -24,7 +24,7 @@ constexpr int TracksPerKind = 100;
 
 struct Case {
     trackgen::TrackOptions track;
-    BuildParams params;
+    BuildParameters params;
 };
 
 // Deterministic parameters for track i of a kind. The resolution is kept
@@ -42,7 +42,7 @@ Case makeCase(trackgen::TrackKind kind, int i, const std::vector<trackgen::Fix>*
     c.track.spanDegrees = std::exp(std::log(0.005) + unit() * std::log(60.0));
     c.track.latitude = (unit() < 0.5 ? -1 : 1) * (40 + 30 * unit());
     c.track.longitude = -179 + 358 * unit();
-    BuildParams& p = c.params;
+    BuildParameters& p = c.params;
     p.bandWidth = 4 + 2 * (i % 20);
     p.resolution = 10 + 2 * ((i * 37 + k * 11) % 96);
     p.earthCurvature = i % 5 != 0;
@@ -93,7 +93,7 @@ void checkInnerZones(const Raster& raster, const Potok& job, const inner_audit::
     const inner_audit::Holes holes(raster);
     tally.holes += holes.count();
     tally.zones += static_cast<std::int64_t>(status.zones.size());
-    EXPECT_EQ(std::count(status.lines.begin(), status.lines.end(), "outer: Ошибка таблицы переходов"), 0)
+    EXPECT_EQ(std::count(status.lines.begin(), status.lines.end(), statusLine(StatusKind::Outer, texts::TableError)), 0)
         << "table error in a zone, mask " << job.NeighbourMask << " at (" << job.curX << ", " << job.curY << ")";
     EXPECT_NE(job.stepCount, 1);
     EXPECT_LE(job.stepCount, inner_zones::StepLimit) << "step limit";
@@ -140,7 +140,7 @@ TEST_P(Corpus, EveryOuterWalkClosesAndEveryHoleIsTracedOnce)
         InlineMainThread main;
         inner_audit::ZoneFollower status;
         Potok job(main, status);
-        applyParams(job, c.params);
+        applyParameters(job, c.params);
         job.inputName = input;
         job.inputFile = std::fopen(input.c_str(), "rb");
         job.outputFile = std::fopen(dir.path("out.plt").c_str(), "wb");
@@ -158,7 +158,7 @@ TEST_P(Corpus, EveryOuterWalkClosesAndEveryHoleIsTracedOnce)
         tally.resolutionMax = std::max(tally.resolutionMax, c.params.resolution);
         tally.widths[static_cast<std::size_t>(c.params.bandWidth)] = true;
         const bool tableError = std::find(status.lines.begin(), status.lines.end(),
-                                          "outer: Ошибка таблицы переходов") != status.lines.end();
+                                          statusLine(StatusKind::Outer, texts::TableError)) != status.lines.end();
         EXPECT_FALSE(tableError) << "at (" << job.curX << ", " << job.curY << "), mask " << job.NeighbourMask;
         EXPECT_NE(job.stepCount, 1);
         EXPECT_LE(job.stepCount, 150000) << "step limit";

@@ -150,12 +150,13 @@ public:
     std::vector<Zone> zones;
     bool tracing = false;
 
-    void showAlert(const std::string& t) override
+    void showStatus(StatusKind kind, const std::string& t) override
     {
         unsigned mask = 0;
         CellPos c;
-        if (std::sscanf(t.c_str(), "x1=%x, x=%d, y=%d", &mask, &c.x, &c.y) != 3 || mask > 255) {
-            RecordingStatus::showAlert(t);
+        if (kind != StatusKind::Alert || std::sscanf(t.c_str(), "x1=%x, x=%d, y=%d", &mask, &c.x, &c.y) != 3 ||
+            mask > 255) {
+            RecordingStatus::showStatus(kind, t);
             return;
         }
         if (!tracing)

@@ -52,20 +52,11 @@ public:
     std::function<bool(int progress)> whenProgress = [](int) { return false; };
     Potok* job = nullptr;
 
-    void showAlert(const std::string& t) override
+    void showStatus(StatusKind kind, const std::string& t) override
     {
-        RecordingStatus::showAlert(t);
-        check();
-    }
-    void showOuterStatus(const std::string& t) override
-    {
-        RecordingStatus::showOuterStatus(t);
-        check();
-    }
-    void showInnerStatus(const std::string& t) override
-    {
-        RecordingStatus::showInnerStatus(t);
-        check();
+        RecordingStatus::showStatus(kind, t);
+        if (kind != StatusKind::Input && kind != StatusKind::Output)
+            check();
     }
     void showProgress(int p) override
     {
@@ -178,7 +169,7 @@ std::vector<std::string> columnStatus(int fromColumn, int toColumn, int width)
 {
     std::vector<std::string> lines;
     for (int x = fromColumn; x <= toColumn; ++x)
-        lines.push_back("inner: Выполнено: " + std::to_string(x * 100 / width) + " %");
+        lines.push_back(statusLine(StatusKind::Progress, texts::columnsDone(x * 100 / width)));
     return lines;
 }
 
@@ -186,7 +177,7 @@ std::vector<std::string> withoutColumnStatus(const std::vector<std::string>& lin
 {
     std::vector<std::string> rest;
     for (const std::string& l : lines)
-        if (l.rfind("inner: Выполнено: ", 0) != 0)
+        if (!l.starts_with(statusLine(StatusKind::Progress, "")))
             rest.push_back(l);
     return rest;
 }
@@ -451,7 +442,7 @@ TEST(InnerZones, AMaskWithoutARowOnTheFirstStepWritesTheStartCellAndEndsTheSearc
     ASSERT_EQ(t.points.size(), 1u);
     EXPECT_EQ(t.points[0], (PointLine{{1, 1}, 1, 1}));
     EXPECT_EQ(t.stepCount, 1);
-    EXPECT_EQ(t.status, (std::vector<std::string>{"outer: Ошибка таблицы переходов"}));
+    EXPECT_EQ(t.status, (std::vector<std::string>{statusLine(StatusKind::Outer, texts::TableError)}));
     EXPECT_TRUE(t.progress.empty());
 }
 
@@ -481,9 +472,13 @@ TEST(InnerZones, AZoneThatStepsOntoItsOwnCellEndsAsATableError)
     EXPECT_EQ(t.zones, 1);
     EXPECT_EQ(t.cut.end, Potok::WalkEnd::TableError);
     EXPECT_EQ(t.cut.zone, 1);
-    EXPECT_EQ(withoutColumnStatus(t.status), (std::vector<std::string>{"outer: Ошибка таблицы переходов"}));
-    EXPECT_EQ(t.status, (std::vector<std::string>{"inner: Выполнено: 7 %", "inner: Выполнено: 15 %",
-                                                  "inner: Выполнено: 23 %", "outer: Ошибка таблицы переходов"}));
+    EXPECT_EQ(withoutColumnStatus(t.status),
+              (std::vector<std::string>{statusLine(StatusKind::Outer, texts::TableError)}));
+    EXPECT_EQ(t.status, (std::vector<std::string>{
+                            statusLine(StatusKind::Progress, texts::columnsDone(7)),
+                            statusLine(StatusKind::Progress, texts::columnsDone(15)),
+                            statusLine(StatusKind::Progress, texts::columnsDone(23)),
+                            statusLine(StatusKind::Outer, texts::TableError)}));
     ASSERT_GE(t.points.size(), 2u);
     EXPECT_LT(t.points.size(), 40u);
     EXPECT_EQ(t.points.front(), (PointLine{{3, 7}, 1, 1}));
@@ -632,11 +627,11 @@ TEST(InnerZones, ABuildCancelledDuringTheOuterWalkEndsWithTheInnerZonesIncomplet
         CancelOn status;
         Potok job(queue, status);
         status.job = &job;
-        BuildParams params;
+        BuildParameters params;
         params.bandWidth = 10;
         params.resolution = 100;
         params.verbose = true;
-        applyParams(job, params);
+        applyParameters(job, params);
         job.inputName = input;
         job.outputName = output;
         if (cancel)
@@ -650,16 +645,16 @@ TEST(InnerZones, ABuildCancelledDuringTheOuterWalkEndsWithTheInnerZonesIncomplet
     const auto [doneOutcome, doneLines, doneZones] = build(false);
     EXPECT_EQ(doneOutcome, Potok::Outcome::Completed);
     EXPECT_EQ(doneZones, 1);
-    EXPECT_EQ(doneLines.back(), "inner: Выполнено построение внутренних зон");
+    EXPECT_EQ(doneLines.back(), statusLine(StatusKind::Inner, texts::InnerDone));
 
     const auto [outcome, lines, zones] = build(true);
     EXPECT_EQ(outcome, Potok::Outcome::InnerIncomplete);
     EXPECT_EQ(zones, 0);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-              (std::vector<std::string>{"outer: Выполнено построение внешней зоны",
-                                        "inner: Выполнено построение внутренних зон",
-                                        "inner: Внутренний полигон не достроен"}));
+              (std::vector<std::string>{statusLine(StatusKind::Outer, texts::OuterDone),
+                                        statusLine(StatusKind::Inner, texts::InnerDone),
+                                        statusLine(StatusKind::Inner, texts::InnerCut)}));
 }
 
 } // namespace
@@ -675,7 +670,7 @@ TEST(InnerZones, AWideRasterReportsEachChangeOnceWhateverItsWidth)
                                                     "0,2,255,Wide,0,0,2,8421376\r\n2\r\n"
                                                     "   0.000000,  37.000000,0,0,0,0,0\r\n"
                                                     "   0.000000,  37.500000,0,0,0,0,0\r\n");
-    BuildParams params;
+    BuildParameters params;
     params.resolution = 10;
     const BuildResult r = runBuild(track, dir.path("out.plt"), params);
     ASSERT_EQ(r.outcome, Potok::Outcome::Completed);
@@ -688,10 +683,10 @@ TEST(InnerZones, AWideRasterReportsEachChangeOnceWhateverItsWidth)
         << "each position once, in order";
     std::vector<std::string> percents;
     for (const std::string& line : r.lines)
-        if (line.rfind("inner: Выполнено: ", 0) == 0)
+        if (line.starts_with(statusLine(StatusKind::Progress, "")))
             percents.push_back(line);
     ASSERT_EQ(percents.size(), 100u);
-    EXPECT_EQ(percents.front(), "inner: Выполнено: 0 %");
-    EXPECT_EQ(percents.back(), "inner: Выполнено: 99 %");
-    EXPECT_EQ(r.lines.back(), "inner: Выполнено построение внутренних зон");
+    EXPECT_EQ(percents.front(), statusLine(StatusKind::Progress, texts::columnsDone(0)));
+    EXPECT_EQ(percents.back(), statusLine(StatusKind::Progress, texts::columnsDone(99)));
+    EXPECT_EQ(r.lines.back(), statusLine(StatusKind::Inner, texts::InnerDone));
 }

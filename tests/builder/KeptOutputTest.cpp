@@ -53,10 +53,10 @@ class CancellingStatus : public RecordingStatus {
 public:
     Potok* job = nullptr;
     int cancelAt = 0;
-    void showAlert(const std::string& t) override
+    void showStatus(StatusKind kind, const std::string& t) override
     {
-        RecordingStatus::showAlert(t);
-        if (t.starts_with("x1=") && --cancelAt == 0)
+        RecordingStatus::showStatus(kind, t);
+        if (kind == StatusKind::Alert && t.starts_with("x1=") && --cancelAt == 0)
             job->Terminate();
     }
 };
@@ -80,7 +80,7 @@ RingBuild buildRing(const std::string& input, const std::string& output, CancelA
     platform::EventQueue queue;
     CancellingStatus status;
     Potok job(queue, status);
-    applyParams(job, BuildParams{});
+    applyParameters(job, BuildParameters{});
     job.verbose = 1; // one line per step, where the cancel comes in
     job.filterOuter = 0;
     job.filterInner = 0;
@@ -153,7 +153,7 @@ bool has(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-const std::string KeptLine = "output: Файл не записан, прежний сохранён";
+const std::string KeptLine = statusLine(StatusKind::Output, texts::EarlierFileKept);
 
 } // namespace
 
@@ -271,10 +271,12 @@ TEST(KeptOutput, WriteThatFailsEndsTheBuildAsFailed)
             EXPECT_EQ(r.outcome, static_cast<int>(Potok::Outcome::WriteFailed)) << name;
             EXPECT_EQ(r.lines.back(), "alert: Запись: файл слишком велик") << name;
             // Nothing is traced on once a write is seen to fail.
-            EXPECT_EQ(has(r.lines, "inner: Выполнено построение внутренних зон"), false) << name;
-            EXPECT_EQ(has(r.lines, "outer: Идёт анализ внешней зоны"), c.outerWalked) << name;
+            EXPECT_EQ(has(r.lines, statusLine(StatusKind::Inner, texts::InnerDone)), false) << name;
+            EXPECT_EQ(has(r.lines, statusLine(StatusKind::Outer, texts::OuterRunning)), c.outerWalked) << name;
             EXPECT_EQ(std::any_of(r.lines.begin(), r.lines.end(),
-                                  [](const std::string& line) { return line.starts_with("inner: Выполнено: "); }),
+                                  [](const std::string& line) {
+                                      return line.starts_with(statusLine(StatusKind::Progress, ""));
+                                  }),
                       c.innerSearched)
                 << name;
             if (earlierFile) {
@@ -296,7 +298,7 @@ TEST(KeptOutput, FullDeviceAsOutputFailsTheBuild)
     TempDir dir;
     const std::string ring = dir.write("ring.plt", ringTrack(60));
     for (const bool buildOuter : {true, false}) {
-        BuildParams params;
+        BuildParameters params;
         params.buildOuter = buildOuter;
         const BuildResult r = runBuild(ring, "/dev/full", params);
         EXPECT_EQ(r.outcome, Potok::Outcome::WriteFailed);

@@ -17,8 +17,8 @@ using namespace testing_support;
 
 namespace {
 
-const std::string TableError = "outer: Ошибка таблицы переходов";
-const std::string OuterDone = "outer: Выполнено построение внешней зоны";
+const std::string TableError = statusLine(StatusKind::Outer, texts::TableError);
+const std::string OuterDone = statusLine(StatusKind::Outer, texts::OuterDone);
 
 struct WalkOptions {
     int buildInner = 1;
@@ -47,10 +47,10 @@ class HookedStatus : public RecordingStatus {
 public:
     std::function<void(int)> onAlert;
     int alerts = 0;
-    void showAlert(const std::string& t) override
+    void showStatus(StatusKind kind, const std::string& t) override
     {
-        RecordingStatus::showAlert(t);
-        if (onAlert && t.rfind("x1=", 0) == 0)
+        RecordingStatus::showStatus(kind, t);
+        if (onAlert && kind == StatusKind::Alert && t.rfind("x1=", 0) == 0)
             onAlert(++alerts);
     }
 };
@@ -342,7 +342,7 @@ TEST(OuterWalk, StepLimitEndsALongWalkAsDoneWithAWarning)
     EXPECT_EQ(w.end.end, Potok::WalkEnd::StepLimit);
     EXPECT_EQ(w.end.steps, 150000);
     EXPECT_TRUE(w.written.empty());
-    EXPECT_EQ(w.status.back(), "outer: Возможны ошибки Ozi");
+    EXPECT_EQ(w.status.back(), statusLine(StatusKind::Outer, texts::OuterOziErrors));
     EXPECT_FALSE(has(w.status, OuterDone)); // buildOuter off
 
     o.buildOuter = 1;
@@ -350,7 +350,7 @@ TEST(OuterWalk, StepLimitEndsALongWalkAsDoneWithAWarning)
     const Walk written = walk(snake, o);
     ASSERT_GE(written.status.size(), 2u);
     EXPECT_EQ(written.status[written.status.size() - 2], OuterDone);
-    EXPECT_EQ(written.status.back(), "outer: Возможны ошибки Ozi");
+    EXPECT_EQ(written.status.back(), statusLine(StatusKind::Outer, texts::OuterOziErrors));
     EXPECT_EQ(written.beeps, 1);
 }
 
@@ -371,6 +371,7 @@ TEST(OuterWalk, WithoutBuildOuterNothingIsWrittenOrAnnounced)
 
 TEST(OuterWalk, ResolutionHintsForLargeTracks)
 {
+    const auto hint = [](int resolution) { return statusLine(StatusKind::Alert, texts::useResolution(resolution)); };
     const struct {
         std::int32_t spanX, spanY;
         int resolution;
@@ -378,10 +379,10 @@ TEST(OuterWalk, ResolutionHintsForLargeTracks)
         std::vector<std::string> alerts; // after the two blanking lines
     } cases[] = {
         {200000, 200000, 40, 0, {}},
-        {200001, 0, 40, 0, {"alert: Поставьте разрешение 50"}},
-        {0, 200001, 40, 0, {"alert: Поставьте разрешение 50"}},
-        {300001, 0, 40, 0, {"alert: Поставьте разрешение 50", "alert: Поставьте разрешение 100"}},
-        {0, 300001, 60, 0, {"alert: Поставьте разрешение 100"}},
+        {200001, 0, 40, 0, {hint(50)}},
+        {0, 200001, 40, 0, {hint(50)}},
+        {300001, 0, 40, 0, {hint(50), hint(100)}},
+        {0, 300001, 60, 0, {hint(100)}},
         {300001, 300001, 100, 0, {}},
         {300001, 300001, 40, 1, {}},
     };

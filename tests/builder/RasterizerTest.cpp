@@ -193,12 +193,12 @@ TEST(DrawTrack, RasterTooLargeEndsTheBuildAsFailedKeepingTheHeader)
     const std::string input =
         dir.write("far.plt", header + "  -80.000000,-170.000000,0, 0.0,45000.0, 01-Jan-23,00:00:00\r\n"
                                       "  80.000000, 170.000000,0, 0.0,45000.0, 01-Jan-23,00:00:01\r\n");
-    BuildParams p;
+    BuildParameters p;
     p.resolution = 10;
     const BuildResult r = runBuild(input, dir.path("out.plt"), p);
     EXPECT_EQ(r.outcome, Potok::Outcome::RasterTooLarge);
     EXPECT_TRUE(r.terminateCallbackRan);
-    EXPECT_EQ(r.lines.back(), "alert: Растр слишком велик, увеличьте разрешение");
+    EXPECT_EQ(r.lines.back(), statusLine(StatusKind::Alert, texts::RasterTooLarge));
     EXPECT_EQ(r.pointLines, 0);
     const std::string written = readFile(dir.path("out.plt"));
     EXPECT_EQ(written, "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n" +
@@ -407,9 +407,9 @@ TEST(Antimeridian, TrackRoundTheGlobeKeepsItsLongitudes)
     std::vector<std::pair<double, double>> latLon;
     for (const TrackPoint& p : round)
         latLon.push_back({p.y / 1e6, p.x / 1e6});
-    BuildParams params;
+    BuildParameters params;
     params.resolution = 10;
     const BuildResult r = runBuild(dir.write("round.plt", trackFile(latLon)), dir.path("out.plt"), params);
     EXPECT_EQ(r.outcome, Potok::Outcome::RasterTooLarge);
-    EXPECT_EQ(r.lines.back(), "alert: Растр слишком велик, увеличьте разрешение");
+    EXPECT_EQ(r.lines.back(), statusLine(StatusKind::Alert, texts::RasterTooLarge));
 }

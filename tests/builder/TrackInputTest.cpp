@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 
 using namespace testing_support;
@@ -210,10 +212,8 @@ TEST(TrackInput, BuildWithAPointOffTheEarthEndsWithItsOwnStatus)
     auto block = std::make_shared<ReceivedBlock>();
     block->bytes.resize(3 * ReceivedBlock::RecordSize);
     const double values[3][2] = {{37.0, 55.0}, {HUGE_VAL, 55.0}, {37.0, std::nan("")}};
-    for (int i = 0; i < 3; ++i) {
-        std::memcpy(block->bytes.data() + i * 20 + 4, &values[i][0], 8);
-        std::memcpy(block->bytes.data() + i * 20 + 12, &values[i][1], 8);
-    }
+    for (int i = 0; i < 3; ++i)
+        platform::writeHandOverRecord(block->bytes.data() + i * ReceivedBlock::RecordSize, {values[i][0], values[i][1]});
     const BuildResult received = runBuild("", dir.path("received.plt"), {}, block);
     EXPECT_EQ(received.outcome, Potok::Outcome::OffEarth);
     EXPECT_EQ(received.lines.back(), "alert: Неверные координаты в записи 2: долгота inf");
@@ -312,11 +312,8 @@ TEST(TrackInput, ReceivedTrackWritesFixedHeaderAndCount)
     Potok job(main, status);
     auto block = std::make_shared<ReceivedBlock>();
     block->bytes.resize(3 * ReceivedBlock::RecordSize);
-    for (int i = 0; i < 3; ++i) {
-        const double lon = 37.5 + i, lat = -55.123456;
-        std::memcpy(block->bytes.data() + i * 20 + 4, &lon, 8);
-        std::memcpy(block->bytes.data() + i * 20 + 12, &lat, 8);
-    }
+    for (int i = 0; i < 3; ++i)
+        platform::writeHandOverRecord(block->bytes.data() + i * ReceivedBlock::RecordSize, {37.5 + i, -55.123456});
     job.receivedTrack = block;
     job.outputFile = std::tmpfile();
     std::int32_t allocated = 0;
@@ -435,5 +432,48 @@ TEST(PltFormat, PointLineReadsAsTheTrackFormatScanReadsIt)
         scan(line, expectedLat, expectedLon, expectedCode);
         ASSERT_EQ(std::memcmp(&lat, &expectedLat, sizeof lat), 0) << line;
         ASSERT_EQ(std::memcmp(&lon, &expectedLon, sizeof lon), 0) << line;
+    }
+}
+
+TEST(ReceivedBlock, RecordLayoutOfTheHost)
+{
+    // Four unused bytes, then longitude and latitude as little-endian
+    // doubles: 37.5 and -55.25.
+    const unsigned char record[platform::HandOverRecordSize] = {
+        0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x42, 0x40,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0xA0, 0x4B, 0xC0,
+    };
+    const platform::HandOverPoint point = platform::readHandOverRecord(record);
+    EXPECT_EQ(point.longitude, 37.5);
+    EXPECT_EQ(point.latitude, -55.25);
+    unsigned char written[platform::HandOverRecordSize];
+    platform::writeHandOverRecord(written, point);
+    EXPECT_EQ(std::memcmp(written + 4, record + 4, 16), 0);
+    EXPECT_EQ(std::memcmp(written, "\0\0\0\0", 4), 0);
+}
+
+TEST(ReceivedBlock, WholeRecordsUpToTheLimit)
+{
+    const struct {
+        std::uint64_t size;
+        std::size_t kept; // bytes; SIZE_MAX: refused as too large
+    } cases[] = {
+        {0, 0},
+        {19, 0},
+        {20, 20},
+        {41, 40},
+        {std::uint64_t(platform::MaxHandOverBlock) + 1, SIZE_MAX},
+        {std::uint64_t(1) << 40, SIZE_MAX},
+    };
+    for (const auto& c : cases) {
+        platform::HandOverRefusal refusal = platform::HandOverRefusal::NoMemory;
+        const std::shared_ptr<ReceivedBlock> block = receivedBlockFor(c.size, refusal);
+        if (c.kept == SIZE_MAX) {
+            EXPECT_EQ(block, nullptr) << c.size;
+            EXPECT_EQ(refusal, platform::HandOverRefusal::TooLarge) << c.size;
+        } else {
+            ASSERT_NE(block, nullptr) << c.size;
+            EXPECT_EQ(block->bytes.size(), c.kept) << c.size;
+        }
     }
 }

@@ -21,6 +21,12 @@ namespace {
 // The shared runner of the command-line tests.
 using CliRunResult = cli_process::Result;
 using cli_process::contains;
+
+// A status line as the command line prints it.
+std::string logLine(StatusKind kind, const std::string& text)
+{
+    return statusLine(kind, text) + "\n";
+}
 const auto& quote = cli_process::shellQuote;
 
 CliRunResult runCliBinary(const TempDir& dir, const std::vector<std::string>& args)
@@ -84,23 +90,25 @@ TEST(Cli, FailuresPrintTheirStatusLineAndExitOne)
         bool outputExists;
         std::string outputBytes;
     } cases[] = {
-        {"missing input", {dir.path("nope.plt"), dir.path("o1.plt")}, "input: Не открыт входной файл\n", false, ""},
-        {"uncreatable output", {Sample, dir.path("no/such/dir/o2.plt")}, "output: Не создан файл POLYGON.plt\n",
+        {"missing input", {dir.path("nope.plt"), dir.path("o1.plt")}, logLine(StatusKind::Input, texts::InputNotOpened),
          false, ""},
-        {"short input", {shortFile, dir.path("o3.plt")}, "input: Ошибка записи массива\n", true,
+        {"uncreatable output", {Sample, dir.path("no/such/dir/o2.plt")},
+         logLine(StatusKind::Output, texts::OutputNotCreated), false, ""},
+        {"short input", {shortFile, dir.path("o3.plt")}, logLine(StatusKind::Input, texts::NoPoints), true,
          "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n"},
         // Far more cells than a raster may have at the default resolution.
-        {"raster too large", {farApart, dir.path("o4.plt")}, "alert: Растр слишком велик, увеличьте разрешение\n",
+        {"raster too large", {farApart, dir.path("o4.plt")}, logLine(StatusKind::Alert, texts::RasterTooLarge),
          true, farApartHeader},
         {"coordinates off the Earth", {swapped, dir.path("o5.plt")},
          "alert: Неверные координаты в строке 7: широта 155.000000\n", true, swappedHeader},
         // A folder opens for reading, but it is no track.
-        {"folder as input", {dir.dir(), dir.path("o8.plt")}, "input: Не открыт входной файл\n", false, ""},
+        {"folder as input", {dir.dir(), dir.path("o8.plt")}, logLine(StatusKind::Input, texts::InputNotOpened), false,
+         ""},
         // No zone written: the earlier file of that name stays as it was.
         {"short input over an earlier file", {shortFile, dir.write("o6.plt", "earlier\r\n")},
-         "output: Файл не записан, прежний сохранён\n", true, "earlier\r\n"},
+         logLine(StatusKind::Output, texts::EarlierFileKept), true, "earlier\r\n"},
         {"raster too large over an earlier file", {farApart, dir.write("o7.plt", "earlier\r\n")},
-         "output: Файл не записан, прежний сохранён\n", true, "earlier\r\n"},
+         logLine(StatusKind::Output, texts::EarlierFileKept), true, "earlier\r\n"},
     };
     for (const auto& c : cases) {
         const CliRunResult r = runCliBinary(dir, c.args);
@@ -143,7 +151,7 @@ TEST(CliOptions, DefaultsAndEvenRule)
     ASSERT_EQ(p.action, CliParse::Action::Run);
     EXPECT_EQ(p.options.resolution, 30);
     EXPECT_EQ(p.options.bandWidth, 20);
-    EXPECT_EQ(p.options.outerFilter, 2);
+    EXPECT_EQ(p.options.outerStrength, 2);
     EXPECT_TRUE(p.options.earthCurvature);
     EXPECT_FALSE(p.options.closeTrack);
 
@@ -178,7 +186,7 @@ TEST(Cli, ReceivedBlockIsTakenAsTheWindowTakesIt)
     {
         std::FILE* f = std::fopen(huge.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        ASSERT_EQ(ftruncate(fileno(f), 256LL * 1024 * 1024 + 1), 0); // sparse: costs no disk
+        ASSERT_EQ(ftruncate(fileno(f), off_t(platform::MaxHandOverBlock) + 1), 0); // sparse: costs no disk
         std::fclose(f);
     }
     const CliRunResult refused = runCliBinary(dir, {"--received", huge, "--device", "1", dir.path("no.plt")});
@@ -198,7 +206,7 @@ TEST(Cli, SampleOutputReadsBackInGpsbabel)
     const std::string out = dir.path("out.plt");
     const CliRunResult r = runCliBinary(dir, {Sample, out});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(contains(r.err, "outer: Выполнено построение внешней зоны\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, logLine(StatusKind::Outer, texts::OuterDone))) << r.err;
     // Per-column progress and blanked labels are not logged.
     EXPECT_FALSE(contains(r.err, "inner: Выполнено: ")) << r.err;
     EXPECT_FALSE(contains(r.err, ":  \n")) << r.err;
@@ -276,7 +284,7 @@ TEST(Cli, CityGridWritesOneSegmentPerEnclosedBlockAndReadsBackInGpsbabel)
         InlineMainThread main;
         RecordingStatus status;
         Potok job(main, status);
-        applyParams(job, BuildParams{});
+        applyParameters(job, BuildParameters{});
         job.inputFile = std::fopen(in.c_str(), "rb");
         job.outputFile = std::tmpfile();
         ASSERT_TRUE(job.inputFile && job.outputFile);
@@ -294,6 +302,7 @@ TEST(Cli, CityGridWritesOneSegmentPerEnclosedBlockAndReadsBackInGpsbabel)
     const std::string out = dir.path("out.plt");
     const CliRunResult r = runCliBinary(dir, {in, out});
     ASSERT_EQ(r.status, 0) << r.err;
+    // Literal: scripts parse these names.
     EXPECT_TRUE(contains(r.err, "outer: Выполнено построение внешней зоны\n")) << r.err;
     EXPECT_TRUE(contains(r.err, "inner: Выполнено построение внутренних зон\n")) << r.err;
     EXPECT_TRUE(contains(r.err, "inner zones " + std::to_string(blocks) + ",")) << r.err;

@@ -42,8 +42,8 @@ TEST(CliIncomplete, AnOuterZoneCutAtTheStepLimitExitsThreeAndEveryOutputSaysSo)
         << r.err;
     EXPECT_TRUE(contains(r.err, "; incomplete corridor ")) << r.err;
     // The window's own lines stay.
-    EXPECT_TRUE(contains(r.err, "outer: Возможны ошибки Ozi\n"));
-    EXPECT_TRUE(contains(r.err, "alert: Поставьте разрешение 50\n"));
+    EXPECT_TRUE(contains(r.err, statusLine(StatusKind::Outer, texts::OuterOziErrors) + "\n"));
+    EXPECT_TRUE(contains(r.err, statusLine(StatusKind::Alert, texts::useResolution(50)) + "\n"));
 
     EXPECT_TRUE(contains(readFile(geojson), "\"properties\": {\"complete\": false, "));
     EXPECT_TRUE(contains(readFile(kml), "<Data name=\"complete\"><value>false</value></Data>"));
@@ -68,7 +68,7 @@ TEST(CliIncomplete, AutoResolutionBuildsTheFinestThatCloses)
     EXPECT_TRUE(contains(r.err, "resolution: trying ")) << r.err;
     // Closed after more than 100000 steps: the window's warning about the
     // receiving program, and a complete build all the same.
-    EXPECT_TRUE(contains(r.err, "outer: Возможны ошибки Ozi\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, statusLine(StatusKind::Outer, texts::OuterOziErrors) + "\n")) << r.err;
     const std::string exported = readFile(geojson);
     EXPECT_FALSE(contains(exported, "complete"));
     EXPECT_TRUE(contains(exported, "\"resolution\": " + std::to_string(chosen) + ", "));
@@ -88,7 +88,7 @@ TEST(CliIncomplete, AutoResolutionStopsAtTheCoarsestWhenNoRasterFits)
     EXPECT_TRUE(contains(r.err, "resolution: trying 1000: ")) << r.err;
     EXPECT_TRUE(contains(r.err, "(too large even at the coarsest resolution)\n")) << r.err;
     EXPECT_FALSE(contains(r.err, "stepped up")) << r.err;
-    EXPECT_TRUE(contains(r.err, "alert: Растр слишком велик, увеличьте разрешение\n"));
+    EXPECT_TRUE(contains(r.err, statusLine(StatusKind::Alert, texts::RasterTooLarge) + "\n"));
     EXPECT_TRUE(contains(r.err, "\nsummary: failed at resolution 1000 (auto); ")) << r.err;
 }
 

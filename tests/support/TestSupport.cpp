@@ -8,29 +8,14 @@
 
 namespace testing_support {
 
-void applyParams(Potok& job, const BuildParams& p)
-{
-    job.bandWidth = p.bandWidth;
-    job.resolution = p.resolution;
-    outerFilterStrength = p.outerStrength;
-    innerFilterStrength = p.innerStrength;
-    job.verbose = p.verbose;
-    job.earthCurvature = p.earthCurvature;
-    job.buildInner = p.buildInner;
-    job.buildOuter = p.buildOuter;
-    job.closeTrack = p.closeTrack;
-    job.filterOuter = p.filterOuter;
-    job.filterInner = p.filterInner;
-}
-
-BuildResult runBuild(const std::string& input, const std::string& output, const BuildParams& params,
+BuildResult runBuild(const std::string& input, const std::string& output, const BuildParameters& params,
                      ReceivedTrack received)
 {
     platform::EventQueue queue;
     RecordingStatus status;
     BuildResult result;
     Potok job(queue, status);
-    applyParams(job, params);
+    applyParameters(job, params);
     job.inputName = input;
     job.outputName = output;
     job.receivedTrack = std::move(received);

@@ -1,6 +1,8 @@
 #pragma once
 // Shared helpers of the builder and command-line tests.
+#include "builder/BuildParameters.h"
 #include "builder/Potok.h"
+#include "builder/Texts.h"
 #include "platform/EventQueue.h"
 #include "platform/Thread.h"
 
@@ -13,28 +15,20 @@ namespace testing_support {
 // For tests that drive one step of a build directly.
 using platform::InlineMainThread;
 
+// A status call as RecordingStatus records it: "kind: text".
+inline std::string statusLine(StatusKind kind, const std::string& text)
+{
+    return std::string(statusKindName(kind)) + ": " + text;
+}
+
 // Records every status call as "kind: text".
 class RecordingStatus : public StatusSink {
 public:
     std::vector<std::string> lines;
     std::vector<int> progress;
-    void showInputLine(const std::string& t) override { lines.push_back("input: " + t); }
-    void showOutputLine(const std::string& t) override { lines.push_back("output: " + t); }
-    void showAlert(const std::string& t) override { lines.push_back("alert: " + t); }
-    void showOuterStatus(const std::string& t) override { lines.push_back("outer: " + t); }
-    void showInnerStatus(const std::string& t) override { lines.push_back("inner: " + t); }
+    void showStatus(StatusKind kind, const std::string& t) override { lines.push_back(statusLine(kind, t)); }
     void showProgress(int p) override { progress.push_back(p); }
 };
-
-// Parameters of a build, defaulting to the window's designer defaults.
-struct BuildParams {
-    int bandWidth = 20, resolution = 30;
-    int outerStrength = 2, innerStrength = 2;
-    bool verbose = false, earthCurvature = true, buildInner = true, buildOuter = true, closeTrack = false;
-    bool filterOuter = true, filterInner = true;
-};
-
-void applyParams(Potok& job, const BuildParams& p);
 
 struct BuildResult {
     Potok::Outcome outcome = Potok::Outcome::Running;
@@ -47,7 +41,7 @@ struct BuildResult {
 
 // Runs one whole build on its worker thread, serving its status calls on the
 // calling thread until the termination callback has run.
-BuildResult runBuild(const std::string& input, const std::string& output, const BuildParams& params = {},
+BuildResult runBuild(const std::string& input, const std::string& output, const BuildParameters& params = {},
                      ReceivedTrack received = nullptr);
 
 // Files in a fresh temporary folder, removed with the object.

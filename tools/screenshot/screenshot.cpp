@@ -11,6 +11,7 @@
 #include "app/Startup.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "builder/Texts.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -80,9 +81,9 @@ int main(int argc, char** argv)
         form.DisableInputs();
         form.showInputLine("/home/dispatcher/Кордава полигон/треки/2009/маршрут № 12 (объезд)/эталонный трек.plt");
         form.showOutputLine("/home/dispatcher/Кордава полигон/полигоны/2009/маршрут № 12 (объезд)/POLYGON_эталонный трек.plt");
-        form.showOuterStatus("Выполнено построение внешней зоны");
-        form.showInnerStatus("Выполнено построение внутренних зон");
-        form.showAlert("Поставьте разрешение 100");
+        form.showOuterStatus(texts::OuterDone);
+        form.showInnerStatus(texts::InnerDone);
+        form.showAlert(texts::useResolution(100));
         form.showProgress(60);
         saved = save(form, out);
     } else if (mode == QLatin1String("about")) {
