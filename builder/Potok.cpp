@@ -59,6 +59,12 @@ void Potok::showAlert() { showText(AlertLine); }
 void Potok::showOuterStatus() { showText(OuterLine); }
 void Potok::showInnerStatus() { showText(InnerLine); }
 
+void Potok::showInputNotOpened()
+{
+    StatusText = "Не открыт входной файл";
+    showInputLine();
+}
+
 void Potok::showProgress()
 {
     if (progress == shownProgress_)
@@ -107,11 +113,14 @@ void Potok::Execute()
             input.reset();
         inputFile = input.get();
         if (!inputFile) {
-            StatusText = "Не открыт входной файл";
-            showInputLine();
+            showInputNotOpened();
             return finishBuild(Outcome::InputNotOpened);
         }
     }
+    // A GIS file is read whole before the output is opened: one that gives
+    // no track leaves nothing written.
+    if (!loadForeignTrack())
+        return finishBuild(Outcome::InputNotOpened);
 
     // The whole name is used, however long it is.
     platform::WholeFile output(outputName);

@@ -3,6 +3,7 @@
 
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
+#include "formats/OgrFormats.h"
 
 #include <algorithm>
 #include <bit>
@@ -189,7 +190,26 @@ int Potok::readTrack(std::int32_t& pointsAllocated)
     headerCount = 0;
     points.clear();
     offEarth.reset();
-    return receivedTrack ? readReceivedTrack(pointsAllocated) : readTrackFile(pointsAllocated);
+    if (receivedTrack)
+        return readReceivedTrack(pointsAllocated);
+    return foreignTrack ? readForeignTrack(pointsAllocated) : readTrackFile(pointsAllocated);
+}
+
+bool Potok::loadForeignTrack()
+{
+    foreignTrack.reset();
+    if (receivedTrack || !readsWithOgr(inputName))
+        return true;
+    std::vector<DegreePoint> read;
+    std::string error;
+    if (!readTrackWithOgr(inputName, read, error)) {
+        showInputNotOpened();
+        StatusText = error;
+        showAlert();
+        return false;
+    }
+    foreignTrack = std::move(read);
+    return true;
 }
 
 int Potok::readTrackFile(std::int32_t& pointsAllocated)
@@ -272,7 +292,8 @@ std::string Potok::offEarthText() const
     // line (1e300) in exponent form.
     char value[64];
     std::snprintf(value, sizeof value, std::fabs(offEarth->value) < 1e9 ? "%f" : "%g", offEarth->value);
-    return std::string("Неверные координаты в ") + (receivedTrack ? "записи " : "строке ") +
+    // A GIS file's points are numbered as a block's records: its lines say nothing.
+    return std::string("Неверные координаты в ") + (receivedTrack || foreignTrack ? "записи " : "строке ") +
            std::to_string(offEarth->where) + ": " + (offEarth->latitude ? "широта " : "долгота ") + value;
 }
 
@@ -286,9 +307,8 @@ std::shared_ptr<ReceivedBlock> copyReceivedBlock(const void* lpData, std::uint32
     return block;
 }
 
-int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
+void Potok::writeStandardHeader(std::int32_t count)
 {
-    const std::int32_t count = receivedTrack->count();
     headerCount = count;
     noteWrite(plt::writeLine(outputFile, plt::HeaderLine1));
     noteWrite(plt::writeLine(outputFile, plt::HeaderLine2));
@@ -296,8 +316,20 @@ int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
     noteWrite(plt::writeLine(outputFile, plt::HeaderLine4));
     noteWrite(plt::writeLine(outputFile, plt::DescriptionLine));
     noteWrite(plt::writeLine(outputFile, std::to_string(count)));
-
     points.reserve(static_cast<std::size_t>(count));
+}
+
+void Potok::addPoint(std::int64_t where, double latitude, double longitude)
+{
+    noteOffEarth(where, latitude, longitude);
+    points.push_back({plt::toMicroDegrees(longitude), plt::toMicroDegrees(latitude)});
+    ++pointCount;
+}
+
+int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
+{
+    const std::int32_t count = receivedTrack->count();
+    writeStandardHeader(count);
     pointsAllocated = 1;
     // Record: bytes 0..3 unused, longitude and latitude as little-endian doubles.
     static_assert(std::endian::native == std::endian::little, "records are little-endian doubles");
@@ -306,9 +338,20 @@ int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
         double longitude = 0, latitude = 0;
         std::memcpy(&longitude, record + 4, sizeof longitude);
         std::memcpy(&latitude, record + 12, sizeof latitude);
-        noteOffEarth(static_cast<std::int64_t>(i) + 1, latitude, longitude);
-        points.push_back({plt::toMicroDegrees(longitude), plt::toMicroDegrees(latitude)});
-        ++pointCount;
+        addPoint(static_cast<std::int64_t>(i) + 1, latitude, longitude);
     }
+    return pointCount;
+}
+
+int Potok::readForeignTrack(std::int32_t& pointsAllocated)
+{
+    StatusText = inputName;
+    showInputLine();
+    const auto count = static_cast<std::int32_t>(std::min<std::size_t>(foreignTrack->size(), INT32_MAX));
+    writeStandardHeader(count);
+    pointsAllocated = 1;
+    for (std::int32_t i = 0; i < count; ++i)
+        addPoint(static_cast<std::int64_t>(i) + 1, (*foreignTrack)[static_cast<std::size_t>(i)].lat,
+                 (*foreignTrack)[static_cast<std::size_t>(i)].lon);
     return pointCount;
 }
