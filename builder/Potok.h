@@ -63,7 +63,8 @@ public:
     ReceivedTrack receivedTrack;
     // The points of an input file in a GIS format (GPX, KML, ...), read
     // through GDAL by loadForeignTrack before the output is opened; the
-    // build then takes them as it takes a handed-over block's records.
+    // build then takes them as it takes a handed-over block's records, and
+    // empties it (it stays present: the track came from such a file).
     std::optional<std::vector<DegreePoint>> foreignTrack;
 
     // ---- results, read by the termination callback ----

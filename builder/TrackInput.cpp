@@ -263,9 +263,7 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
         int code = outBreakCode;
         plt::parsePointLine(piece.text, latitude, longitude, code);
         outBreakCode = code;
-        noteOffEarth(line, latitude, longitude);
-        points.push_back({plt::toMicroDegrees(longitude), plt::toMicroDegrees(latitude)});
-        ++pointCount;
+        addPoint(line, latitude, longitude);
     }
     if (pointLines > 0 && pointLines != headerCount) {
         StatusText = "Точек " + std::to_string(pointLines) + ", в заголовке " + std::to_string(headerCount);
@@ -353,5 +351,7 @@ int Potok::readForeignTrack(std::int32_t& pointsAllocated)
     for (std::int32_t i = 0; i < count; ++i)
         addPoint(static_cast<std::int64_t>(i) + 1, (*foreignTrack)[static_cast<std::size_t>(i)].lat,
                  (*foreignTrack)[static_cast<std::size_t>(i)].lon);
+    // The doubles are not needed past here: a long track holds its memory once.
+    std::vector<DegreePoint>().swap(*foreignTrack);
     return pointCount;
 }

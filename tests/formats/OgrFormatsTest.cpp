@@ -326,3 +326,15 @@ TEST(OgrModule, MissingModuleIsSaidNotACrash)
     EXPECT_TRUE(cli_process::contains(gpkg.err, "\nsummary: built;")) << gpkg.err;
     EXPECT_FALSE(fileExists(dir.path("z.gpkg")));
 }
+
+// A point off the Earth ends the build as in a PLT file, named by its
+// number in the track: a GIS file's lines say nothing about it.
+TEST(OgrTracks, PointOffTheEarthIsNamedByItsNumber)
+{
+    TempDir dir;
+    write(dir.path("off.geojson"), R"({"type":"Feature","properties":{},"geometry":{"type":"LineString",)"
+                                   R"("coordinates":[[37.1,55.1],[37.2,100],[37.3,55.3]]}})");
+    const cli_process::Result r = cli_process::run(dir, {dir.path("off.geojson"), dir.path("o.plt")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(cli_process::contains(r.err, "alert: Неверные координаты в записи 2: широта 100.000000\n")) << r.err;
+}
