@@ -1,5 +1,7 @@
 #include "app/Dialogs.h"
 
+#include "formats/OgrFormats.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -27,6 +29,16 @@ bool runDialog(QWidget* parent, FileDialogState& state, QFileDialog::AcceptMode 
 }
 
 } // namespace
+
+QString trackFileFilter()
+{
+    // Names are matched as they are spelled: each extension in both cases.
+    QString patterns = QStringLiteral("*.PLT *.plt");
+    if (ogrBuilt())
+        for (const char* ext : OgrTrackExtensions)
+            patterns += QStringLiteral(" *.%1 *.%2").arg(QString::fromLatin1(ext).toUpper(), QString::fromLatin1(ext));
+    return QStringLiteral("Track file (%1);;All file (*)").arg(patterns);
+}
 
 bool QtDialogSeam::execOpen(QWidget* parent, FileDialogState& state)
 {

@@ -15,6 +15,10 @@ struct FileDialogState {
     bool confirmOverwrite = false;
 };
 
+// The open dialog's filter: PLT files, and the GIS formats where this build
+// reads them.
+QString trackFileFilter();
+
 class DialogSeam {
 public:
     virtual ~DialogSeam() = default;

@@ -37,7 +37,7 @@ QString defaultInputName(const QString& folder)
 // Built from the open dialog's file name as it stands at that moment.
 QString defaultOutputName(const TTrevantForm& form, const QString& folder)
 {
-    return folder + QStringLiteral("POLYGON_") + nameOf(form.OpenDialog1.fileName);
+    return folder + polygonNameFor(form.OpenDialog1.fileName);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "app/ResultView.h"
 
 #include "builder/BuildParameters.h"
+#include "builder/GroundScale.h"
+#include "formats/OgrFormats.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
@@ -68,6 +71,17 @@ ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidg
     geoJsonButton = button(QStringLiteral("GeoJSON…"), QStringLiteral("Сохранить зоны в формате GeoJSON"));
     kmlButton = button(QStringLiteral("KML…"), QStringLiteral("Сохранить зоны в формате KML"));
     wktButton = button(QStringLiteral("WKT…"), QStringLiteral("Сохранить зоны в формате WKT"));
+    // The formats written through GDAL, under one button: the row keeps its width.
+    gisButton = button(QStringLiteral("ГИС…"),
+                       QStringLiteral("Сохранить зоны в формате GeoPackage, Shapefile или FlatGeobuf"));
+    auto* gisFormats = new QMenu(gisButton);
+    for (const auto& [text, format] : {std::pair{QStringLiteral("GeoPackage…"), ExportFormat::GeoPackage},
+                                       std::pair{QStringLiteral("Shapefile…"), ExportFormat::Shapefile},
+                                       std::pair{QStringLiteral("FlatGeobuf…"), ExportFormat::FlatGeobuf}})
+        connect(gisFormats->addAction(text), &QAction::triggered, this, [this, format] { exportZones(format); });
+    gisButton->setMenu(gisFormats);
+    if (!ogrBuilt())
+        gisButton->hide();
     pngButton = button(QStringLiteral("Рисунок PNG…"), QStringLiteral("Сохранить рисунок в формате PNG"));
     folderButton = button(QStringLiteral("Открыть папку"), QStringLiteral("Открыть папку выходного файла"));
     autoOpen = new QCheckBox(QStringLiteral("Открывать после построения"), this);
@@ -75,6 +89,7 @@ ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidg
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(fitButton), static_cast<QWidget*>(geoJsonButton),
                        static_cast<QWidget*>(kmlButton), static_cast<QWidget*>(wktButton),
+                       static_cast<QWidget*>(gisButton),
                        static_cast<QWidget*>(pngButton), static_cast<QWidget*>(folderButton)})
         buttons->addWidget(w);
     buttons->addStretch();
@@ -248,6 +263,18 @@ bool ResultView::exportZones(ExportFormat format)
     case ExportFormat::Wkt:
         extension = QStringLiteral("wkt");
         filter = QStringLiteral("WKT (*.wkt)");
+        break;
+    case ExportFormat::GeoPackage:
+        extension = QStringLiteral("gpkg");
+        filter = QStringLiteral("GeoPackage (*.gpkg)");
+        break;
+    case ExportFormat::Shapefile:
+        extension = QStringLiteral("shp");
+        filter = QStringLiteral("Shapefile (*.shp)");
+        break;
+    case ExportFormat::FlatGeobuf:
+        extension = QStringLiteral("fgb");
+        filter = QStringLiteral("FlatGeobuf (*.fgb)");
         break;
     }
     QString path;

@@ -59,7 +59,7 @@ public:
     QLabel* statusLabel;
     ResultCanvas* canvas;
     QLabel* figuresLabel;
-    QPushButton *fitButton, *geoJsonButton, *kmlButton, *wktButton, *pngButton, *folderButton;
+    QPushButton *fitButton, *geoJsonButton, *kmlButton, *wktButton, *gisButton, *pngButton, *folderButton;
     QCheckBox* autoOpen;
 
 protected:

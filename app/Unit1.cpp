@@ -198,7 +198,7 @@ void TTrevantForm::createControls()
     for (const auto& [widget, name] : names)
         widget->setObjectName(QLatin1String(name));
 
-    OpenDialog1.filter = QStringLiteral("Track file (*.PLT *.plt);;All file (*)");
+    OpenDialog1.filter = trackFileFilter();
     SaveDialog1.filter = QStringLiteral("Polygon file (*.plt)");
     SaveDialog1.defaultSuffix = QStringLiteral("plt");
     SaveDialog1.confirmOverwrite = true;
@@ -427,7 +427,7 @@ void TTrevantForm::Button1Click()
             SaveDialog1.fileName =
                 folder + QStringLiteral("POLYGON_%1.plt").arg(static_cast<std::int32_t>(deviceNumber));
         else
-            SaveDialog1.fileName = folder + QStringLiteral("POLYGON_") + nameOf(OpenDialog1.fileName);
+            SaveDialog1.fileName = folder + polygonNameFor(OpenDialog1.fileName);
     }
     if (!dialogs_->execSave(this, SaveDialog1)) {
         EnableInputs();

@@ -80,6 +80,12 @@ void Potok::showColumnsDone(int percent)
     columnsDoneShown_ = percent;
 }
 
+void Potok::showInputNotOpened()
+{
+    StatusText = texts::InputNotOpened;
+    showInputLine();
+}
+
 void Potok::showProgress()
 {
     if (progress == shownProgress_)
@@ -143,11 +149,14 @@ void Potok::Execute()
             input.reset();
         inputFile = input.get();
         if (!inputFile) {
-            StatusText = texts::InputNotOpened;
-            showInputLine();
+            showInputNotOpened();
             return finishBuild(Outcome::InputNotOpened);
         }
     }
+    // A GIS file is read whole before the output is opened: one that gives
+    // no track leaves nothing written.
+    if (!loadForeignTrack())
+        return finishBuild(Outcome::InputNotOpened);
 
     // The whole name is used, however long it is.
     platform::WholeFile output(outputName);

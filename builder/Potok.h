@@ -62,6 +62,11 @@ public:
     std::string outputName;
     // When present, the build reads this block and no input file.
     ReceivedTrack receivedTrack;
+    // The points of an input file in a GIS format (GPX, KML, ...), read
+    // through GDAL by loadForeignTrack before the output is opened; the
+    // build then takes them as it takes a handed-over block's records, and
+    // empties it (it stays present: the track came from such a file).
+    std::optional<std::vector<DegreePoint>> foreignTrack;
 
     // ---- results, read by the termination callback ----
     Outcome outcome() const { return outcome_; }
@@ -105,6 +110,10 @@ public:
     double longitudeScale() const;
 
     // ---- steps, public so that tests can drive them one at a time ----
+    // Reads inputName into foreignTrack when it is a GIS file; a PLT file (or
+    // a handed-over block) leaves foreignTrack empty. False, with the input
+    // line and an alert saying why, when the file gives no track.
+    bool loadForeignTrack();
     int readTrack(std::int32_t& pointsAllocated);
     void computeBounds();
     // False when the raster cannot be held (too many cells or no memory).
@@ -175,6 +184,8 @@ protected:
     // The hole search's progress in words, on the inner zones' line.
     void showColumnsDone(int percent);
     void showProgress();
+    // "Не открыт входной файл": a file that cannot be opened, or gives no track.
+    void showInputNotOpened();
 
 private:
     // The lines a status call shows something on, in the order of the kinds;
@@ -193,6 +204,11 @@ private:
     int columnsDoneShown_ = -1;
 
     int readReceivedTrack(std::int32_t& pointsAllocated);
+    int readForeignTrack(std::int32_t& pointsAllocated);
+    // The header of a track that came without one: the fixed four lines, the
+    // description line and the point count.
+    void writeStandardHeader(std::int32_t count);
+    void addPoint(std::int64_t where, double latitude, double longitude);
     int readTrackFile(std::int32_t& pointsAllocated);
     void noteOffEarth(std::int64_t where, double latitude, double longitude);
     // Everything from reading the track to the inner zones, into outputFile.

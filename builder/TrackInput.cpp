@@ -4,6 +4,7 @@
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "builder/Texts.h"
+#include "formats/OgrFormats.h"
 
 #include <algorithm>
 #include <charconv>
@@ -263,7 +264,26 @@ int Potok::readTrack(std::int32_t& pointsAllocated)
     headerCount = 0;
     points.clear();
     offEarth.reset();
-    return receivedTrack ? readReceivedTrack(pointsAllocated) : readTrackFile(pointsAllocated);
+    if (receivedTrack)
+        return readReceivedTrack(pointsAllocated);
+    return foreignTrack ? readForeignTrack(pointsAllocated) : readTrackFile(pointsAllocated);
+}
+
+bool Potok::loadForeignTrack()
+{
+    foreignTrack.reset();
+    if (receivedTrack || !readsWithOgr(inputName))
+        return true;
+    std::vector<DegreePoint> read;
+    std::string error;
+    if (!readTrackWithOgr(inputName, read, error)) {
+        showInputNotOpened();
+        StatusText = error;
+        showAlert();
+        return false;
+    }
+    foreignTrack = std::move(read);
+    return true;
 }
 
 int Potok::readTrackFile(std::int32_t& pointsAllocated)
@@ -318,9 +338,7 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
         int code = outBreakCode;
         plt::parsePointLine(piece.text, latitude, longitude, code);
         outBreakCode = code;
-        noteOffEarth(line, latitude, longitude);
-        points.push_back({plt::toMicroDegrees(longitude), plt::toMicroDegrees(latitude)});
-        ++pointCount;
+        addPoint(line, latitude, longitude);
     }
     if (pointLines > 0 && pointLines != headerCount) {
         StatusText = texts::pointCountDiffers(pointLines, headerCount);
@@ -343,7 +361,9 @@ std::string Potok::offEarthText() const
 {
     if (!offEarth)
         return {};
-    return texts::offEarth(receivedTrack != nullptr, offEarth->where, offEarth->latitude, offEarth->value);
+    // A GIS file's points are numbered as a block's records: its lines say nothing.
+    return texts::offEarth(receivedTrack != nullptr || foreignTrack.has_value(), offEarth->where, offEarth->latitude,
+                           offEarth->value);
 }
 
 std::shared_ptr<ReceivedBlock> receivedBlockFor(std::uint64_t size, platform::HandOverRefusal& refusal)
@@ -371,9 +391,8 @@ std::shared_ptr<ReceivedBlock> copyReceivedBlock(const void* lpData, std::uint32
     return block;
 }
 
-int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
+void Potok::writeStandardHeader(std::int32_t count)
 {
-    const std::int32_t count = receivedTrack->count();
     headerCount = count;
     noteWrite(plt::writeLine(outputFile, plt::HeaderLine1));
     noteWrite(plt::writeLine(outputFile, plt::HeaderLine2));
@@ -381,15 +400,40 @@ int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
     noteWrite(plt::writeLine(outputFile, plt::HeaderLine4));
     noteWrite(plt::writeLine(outputFile, plt::DescriptionLine));
     noteWrite(plt::writeLine(outputFile, std::to_string(count)));
-
     points.reserve(static_cast<std::size_t>(count));
+}
+
+void Potok::addPoint(std::int64_t where, double latitude, double longitude)
+{
+    noteOffEarth(where, latitude, longitude);
+    points.push_back({plt::toMicroDegrees(longitude), plt::toMicroDegrees(latitude)});
+    ++pointCount;
+}
+
+int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
+{
+    const std::int32_t count = receivedTrack->count();
+    writeStandardHeader(count);
     pointsAllocated = 1;
     const unsigned char* record = receivedTrack->bytes.data();
     for (std::int32_t i = 0; i < count; ++i, record += ReceivedBlock::RecordSize) {
         const platform::HandOverPoint point = platform::readHandOverRecord(record);
-        noteOffEarth(static_cast<std::int64_t>(i) + 1, point.latitude, point.longitude);
-        points.push_back({plt::toMicroDegrees(point.longitude), plt::toMicroDegrees(point.latitude)});
-        ++pointCount;
+        addPoint(static_cast<std::int64_t>(i) + 1, point.latitude, point.longitude);
     }
+    return pointCount;
+}
+
+int Potok::readForeignTrack(std::int32_t& pointsAllocated)
+{
+    StatusText = inputName;
+    showInputLine();
+    const auto count = static_cast<std::int32_t>(std::min<std::size_t>(foreignTrack->size(), INT32_MAX));
+    writeStandardHeader(count);
+    pointsAllocated = 1;
+    for (std::int32_t i = 0; i < count; ++i)
+        addPoint(static_cast<std::int64_t>(i) + 1, (*foreignTrack)[static_cast<std::size_t>(i)].lat,
+                 (*foreignTrack)[static_cast<std::size_t>(i)].lon);
+    // The doubles are not needed past here: a long track holds its memory once.
+    std::vector<DegreePoint>().swap(*foreignTrack);
     return pointCount;
 }

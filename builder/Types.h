@@ -16,6 +16,13 @@ struct TrackPoint {
     std::int32_t y = 0; // latitude * 10^6
 };
 
+// A track point in decimal degrees as a GIS file gives it, WGS 84; it becomes
+// a TrackPoint as a PLT file's point does.
+struct DegreePoint {
+    double lon = 0;
+    double lat = 0;
+};
+
 // Bounds of the drawn track points, micro-degrees. Written by a build's
 // rasterizer; the window's resolution rule reads them between builds.
 struct TrackBounds {

@@ -38,6 +38,9 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
     Potok probe(here, quiet);
     applyParameters(probe, o);
     probe.receivedTrack = received;
+    probe.inputName = o.input;
+    if (!probe.loadForeignTrack())
+        return std::nullopt;
     std::unique_ptr<std::FILE, FileCloser> input(received ? nullptr : std::fopen(o.input.c_str(), "rb"));
     std::unique_ptr<std::FILE, FileCloser> sink(std::fopen("/dev/null", "wb"));
     if ((!received && !input) || !sink)

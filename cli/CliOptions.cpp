@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "preview/PreviewModule.h"
 #include "results/AfterBuild.h"
+#include "formats/OgrFormats.h"
 #include "results/ZoneExport.h"
 
 #include <cctype>
@@ -60,6 +61,9 @@ std::string usageText()
            "\n"
            "Builds the permitted zone (outline of the track drawn as a band) and the\n"
            "forbidden zones (holes of the band) and writes them to one PLT file.\n"
+           "INPUT is an OziExplorer PLT track or, read through GDAL, a GPX, KML/KMZ,\n"
+           "GeoJSON, CSV (latitude and longitude columns), GeoPackage, Shapefile or\n"
+           "FlatGeobuf track.\n"
            "\n"
            "  --resolution N      micro-degrees per raster cell, " +
            rangeText(ResolutionRange, defaults.resolution) +
@@ -89,8 +93,8 @@ std::string usageText()
            std::to_string(platform::HandOverRecordSize) +
            "-byte records\n"
            "  --device N          device number of the hand-over block\n"
-           "  --export FILE       also write the zones to FILE as .geojson, .kml or .wkt\n"
-           "                      (repeatable)\n"
+           "  --export FILE       also write the zones to FILE as .geojson, .kml or .wkt,\n"
+           "                      or through GDAL as .gpkg, .shp or .fgb (repeatable)\n"
            "  --max-vertices N    alert when an export has more than N vertices\n"
            "  --allow-incomplete  write .wkt exports of an incomplete build too\n"
            "  --preview FILE.png  draw a picture of the track and its zones\n"
@@ -202,8 +206,13 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
         } else if (arg == "--export") {
             if (!value(text) || text.empty())
                 return fail("--export: missing file name");
-            if (!exportFormatFor(text))
-                return fail("--export: unknown format of '" + text + "'; the name must end in .geojson, .kml or .wkt");
+            const auto format = exportFormatFor(text);
+            if (!format)
+                return fail("--export: unknown format of '" + text +
+                            "'; the name must end in .geojson, .kml, .wkt, .gpkg, .shp or .fgb");
+            if (writtenByOgr(*format) && !ogrBuilt())
+                return fail("--export: '" + text +
+                            "' needs GDAL, which this build is without; .geojson, .kml and .wkt are written");
             o.exports.push_back(text);
         } else if (arg == "--max-vertices") {
             int limit = 0;

@@ -3,6 +3,7 @@
 
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
+#include "formats/OgrFormats.h"
 #include "platform/WholeFile.h"
 #include "results/Corridor.h"
 #include "results/StatusLine.h"
@@ -66,7 +67,8 @@ ExportInfo exportInfo(const AfterBuildRequest& o, const FinishedBuild& build)
 {
     ExportInfo info;
     info.source = fileName(o.receivedBlock.empty() ? o.input : o.receivedBlock);
-    info.name = o.receivedBlock.empty() ? readTrackName(o.input) : std::string();
+    // Only a PLT file names its track on its fifth line.
+    info.name = o.receivedBlock.empty() && !readsWithOgr(o.input) ? readTrackName(o.input) : std::string();
     const BuildParameters& p = o.parameters;
     info.resolution = p.resolution;
     info.bandWidth = p.bandWidth;
@@ -147,13 +149,20 @@ AfterBuildResult afterBuild(const AfterBuildRequest& o, const FinishedBuild& bui
                     continue;
                 }
                 int failure = 0;
-                if (platform::writeWholeFile(path, formatExport(format, geometry, info, zones), failure)) {
+                std::string failed;
+                if (writtenByOgr(format)) {
+                    if (!writeZonesWithOgr(path, format, geometry, exportProperties(info, zones), failed))
+                        failed = failed.empty() ? "GDAL failed" : failed;
+                } else if (!platform::writeWholeFile(path, formatExport(format, geometry, info, zones), failure)) {
+                    failed = "cannot write " + path + ": " + platform::writeFailureText(failure);
+                }
+                if (failed.empty()) {
                     std::fprintf(err, "export: %s\n", escapeControls(path).c_str());
                     if (build.incomplete)
                         alert(err, "export: " + path + " holds an incomplete build" +
                                        (format == ExportFormat::Wkt ? "" : " (marked \"complete\": false)"));
                 } else {
-                    alert(err, "export: cannot write " + path + ": " + platform::writeFailureText(failure));
+                    alert(err, "export: " + failed);
                     result.written = false;
                 }
             }

@@ -308,24 +308,25 @@ std::string position(const GeoPoint& p, const char* separator)
     return plt::formatCoordinate(p.lon) + separator + plt::formatCoordinate(p.lat);
 }
 
-// A property as a JSON value and as plain text for KML.
-struct Property {
-    const char* key;
-    std::string json;
-    std::string text;
-};
+} // namespace
 
-std::vector<Property> properties(const ExportInfo& info, const WrittenZones& zones)
+std::vector<ExportProperty> exportProperties(const ExportInfo& info, const WrittenZones& zones)
 {
-    std::vector<Property> list;
-    const auto add = [&](const char* key, std::string json, std::string text) {
-        list.push_back({key, std::move(json), std::move(text)});
+    using Kind = ExportProperty::Kind;
+    std::vector<ExportProperty> list;
+    const auto add = [&](const char* key, Kind kind, std::string json, std::string text,
+                         std::optional<std::int64_t> number = std::nullopt) {
+        list.push_back({key, kind, std::move(json), std::move(text), number});
     };
-    const auto number = [&](const char* key, std::int64_t v) { add(key, std::to_string(v), std::to_string(v)); };
+    const auto number = [&](const char* key, std::int64_t v) {
+        add(key, Kind::Integer, std::to_string(v), std::to_string(v), v);
+    };
     const auto filter = [&](const char* key, const std::optional<int>& f) {
-        add(key, f ? std::to_string(*f) : "null", f ? std::to_string(*f) : "off");
+        add(key, Kind::Integer, f ? std::to_string(*f) : "null", f ? std::to_string(*f) : "off", f);
     };
-    const auto flag = [&](const char* key, bool v) { add(key, v ? "true" : "false", v ? "true" : "false"); };
+    const auto flag = [&](const char* key, bool v) {
+        add(key, Kind::Flag, v ? "true" : "false", v ? "true" : "false", v ? 1 : 0);
+    };
 
     std::string innerJson = "[", innerText;
     std::int64_t lines = static_cast<std::int64_t>(zones.outer.size());
@@ -336,8 +337,8 @@ std::vector<Property> properties(const ExportInfo& info, const WrittenZones& zon
     }
     if (!info.complete)
         flag("complete", false);
-    add("name", jsonString(info.name), info.name);
-    add("source", jsonString(info.source), info.source);
+    add("name", Kind::Text, jsonString(info.name), info.name);
+    add("source", Kind::Text, jsonString(info.source), info.source);
     number("resolution", info.resolution);
     number("bandWidth", info.bandWidth);
     number("permittedDeviationMetres", info.permittedDeviationMetres);
@@ -347,16 +348,18 @@ std::vector<Property> properties(const ExportInfo& info, const WrittenZones& zon
     flag("closeTrack", info.closeTrack);
     number("outerZonePoints", static_cast<std::int64_t>(zones.outer.size()));
     number("innerZones", static_cast<std::int64_t>(zones.inner.size()));
-    add("innerZonePoints", innerJson + "]", innerText);
+    add("innerZonePoints", Kind::IntegerList, innerJson + "]", innerText);
     number("pointLines", lines);
     return list;
 }
+
+namespace {
 
 std::string geoJson(const ExportGeometry& g, const ExportInfo& info, const WrittenZones& zones)
 {
     std::string out = "{\"type\": \"FeatureCollection\", \"features\": [\n{\"type\": \"Feature\",\n\"properties\": {";
     bool first = true;
-    for (const Property& p : properties(info, zones)) {
+    for (const ExportProperty& p : exportProperties(info, zones)) {
         out += (first ? "" : ", ") + jsonString(p.key) + ": " + p.json;
         first = false;
     }
@@ -391,7 +394,7 @@ std::string kml(const ExportGeometry& g, const ExportInfo& info, const WrittenZo
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n<name>" +
                       name + "</name>\n<Placemark>\n<name>" + name + "</name>\n<ExtendedData>\n";
-    for (const Property& p : properties(info, zones))
+    for (const ExportProperty& p : exportProperties(info, zones))
         out += "<Data name=\"" + std::string(p.key) + "\"><value>" + xmlText(p.text) + "</value></Data>\n";
     out += "</ExtendedData>\n";
     const auto ringText = [](const Ring& ring) {
@@ -457,6 +460,12 @@ std::optional<ExportFormat> exportFormatFor(const std::string& path)
         return ExportFormat::Kml;
     if (ext == "wkt")
         return ExportFormat::Wkt;
+    if (ext == "gpkg")
+        return ExportFormat::GeoPackage;
+    if (ext == "shp")
+        return ExportFormat::Shapefile;
+    if (ext == "fgb")
+        return ExportFormat::FlatGeobuf;
     return std::nullopt;
 }
 
@@ -527,6 +536,10 @@ std::string formatExport(ExportFormat format, const ExportGeometry& geometry, co
         return kml(geometry, info, zones);
     case ExportFormat::Wkt:
         return wkt(geometry);
+    case ExportFormat::GeoPackage:
+    case ExportFormat::Shapefile:
+    case ExportFormat::FlatGeobuf:
+        break;
     }
     return {};
 }

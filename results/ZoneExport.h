@@ -1,5 +1,7 @@
 #pragma once
-// The zones of a build as one geometry for fleet platforms: GeoJSON, KML or WKT.
+// The zones of a build as one geometry for fleet platforms: GeoJSON, KML or
+// WKT written here, GeoPackage, Shapefile or FlatGeobuf through GDAL's module
+// (formats/).
 //
 // The permitted zone is the exterior ring and each forbidden zone a hole; a
 // build without an outer zone gives a multipolygon of the inner zones' own
@@ -11,13 +13,21 @@
 // decimals: the written micro-degrees, digit for digit.
 #include "results/WrittenZones.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-enum class ExportFormat { GeoJson, Kml, Wkt };
+enum class ExportFormat { GeoJson, Kml, Wkt, GeoPackage, Shapefile, FlatGeobuf };
 
-// By the file's extension (.geojson, .kml, .wkt, any letter case).
+// The formats GDAL writes (formats/OgrFormats.h); formatExport writes the others.
+inline bool writtenByOgr(ExportFormat format)
+{
+    return format == ExportFormat::GeoPackage || format == ExportFormat::Shapefile ||
+           format == ExportFormat::FlatGeobuf;
+}
+
+// By the file's extension (.geojson, .kml, .wkt, .gpkg, .shp, .fgb, any letter case).
 std::optional<ExportFormat> exportFormatFor(const std::string& path);
 
 // What the exports say about the build besides the rings.
@@ -52,6 +62,18 @@ struct ExportGeometry {
 // out; a hole needs its exterior, so an outer zone left out takes them along.
 ExportGeometry exportGeometry(const WrittenZones& zones);
 
-// The file's whole text.
+// One value the exports carry besides the rings, in the order they carry
+// them: every format takes the same list.
+struct ExportProperty {
+    enum class Kind { Text, Integer, Flag, IntegerList };
+    const char* key = "";
+    Kind kind = Kind::Text;
+    std::string json; // as a JSON value
+    std::string text; // as plain text (KML's Data, a text field of a GIS file)
+    std::optional<std::int64_t> number; // Integer (none: null) and Flag (0 or 1)
+};
+std::vector<ExportProperty> exportProperties(const ExportInfo& info, const WrittenZones& zones);
+
+// The file's whole text, for the formats written here.
 std::string formatExport(ExportFormat format, const ExportGeometry& geometry, const ExportInfo& info,
                          const WrittenZones& zones);

@@ -11,9 +11,13 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # clang-14, libclang-rt-14-dev: the fuzz targets (tools/fuzz.sh).
 # locales: a test runs a job under a locale with a decimal comma.
 # qt6-translations-l10n: the toolkit's Russian texts for dialogs.
+# libgdal-dev: the GIS formats (tracks from GPX, KML, GeoJSON, CSV, GeoPackage,
+# Shapefile; zones to GeoPackage, Shapefile, FlatGeobuf) through the module
+# formats/ builds; the tool builds without it, PLT and the hand-written
+# exports only. The tests read the exports back with its API.
 KORDAVA_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev gpsbabel fonts-dejavu-extra
                   libgeos-dev libbenchmark-dev libopencv-imgproc-dev clang-14 libclang-rt-14-dev locales
-                  qt6-translations-l10n)
+                  qt6-translations-l10n libgdal-dev)
 
 missing=()
 for p in "${KORDAVA_PACKAGES[@]}" ${KORDAVA_EXTRA_PACKAGES:-}; do

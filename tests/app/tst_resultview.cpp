@@ -3,10 +3,13 @@
 // and its own settings.
 #include "app/ResultView.h"
 #include "app/Unit1.h"
+#include "formats/OgrFormats.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -88,9 +91,11 @@ void ResultViewTest::buildOpensTheViewWithTheCommandLinesFiguresAndFiles()
 {
     TempDir dir;
     QProcess cli;
-    cli.start(QStringLiteral(KORDAVA_CLI_PATH),
-              {"--export", qpath(dir, "cli.geojson"), "--export", qpath(dir, "cli.kml"), "--export",
-               qpath(dir, "cli.wkt"), "--preview", qpath(dir, "cli.png"), SampleTrack, qpath(dir, "cli.plt")});
+    QStringList args{"--export", qpath(dir, "cli.geojson"), "--export", qpath(dir, "cli.kml"), "--export",
+                     qpath(dir, "cli.wkt"), "--preview", qpath(dir, "cli.png"), SampleTrack, qpath(dir, "cli.plt")};
+    if (ogrBuilt())
+        args = QStringList{"--export", qpath(dir, "cli.fgb")} + args;
+    cli.start(QStringLiteral(KORDAVA_CLI_PATH), args);
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 0);
     const QString log = QString::fromUtf8(cli.readAllStandardError());
@@ -143,6 +148,21 @@ void ResultViewTest::buildOpensTheViewWithTheCommandLinesFiguresAndFiles()
         const std::string written = readFile(dir.path("window." + ext.toStdString()));
         QVERIFY2(!written.empty(), file.extension);
         QVERIFY2(written == readFile(dir.path("cli." + ext.toStdString())), file.extension);
+    }
+    // The formats written through GDAL, under one button's menu: FlatGeobuf
+    // (whose bytes hold no date) stands for the three. Its layer is named
+    // after the file: the same name, in a folder of its own.
+    if (ogrBuilt()) {
+        dialogs.saveOffered.clear();
+        QVERIFY(QDir().mkpath(qpath(dir, "window")));
+        dialogs.saveName = qpath(dir, "window/cli.fgb");
+        const QList<QAction*> formats = view->gisButton->menu()->actions();
+        QCOMPARE(formats.size(), 3);
+        formats[2]->trigger();
+        QCOMPARE(dialogs.saveOffered, QStringList{qpath(dir, "POLYGON_sample.fgb")});
+        const std::string written = readFile(dir.path("window/cli.fgb"));
+        QVERIFY(!written.empty());
+        QVERIFY(written == readFile(dir.path("cli.fgb")));
     }
     // A cancelled dialog writes nothing.
     dialogs.saveOk = false;

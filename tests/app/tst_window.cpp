@@ -438,6 +438,8 @@ void WindowTest::proposedOutputName_data()
                                                 << "/e/out/POLYGON_-1294967296.plt";
     QTest::newRow("save name without folder") << "/d/tracks/a.plt" << "old.plt" << false << 0u << "POLYGON_a.plt";
     QTest::newRow("no input name") << "" << "/e/out/" << false << 0u << "/e/out/POLYGON_";
+    // A PLT file is never proposed under a GIS format's name.
+    QTest::newRow("gpx track") << "/d/tracks/a.b.gpx" << "/e/out/old.plt" << false << 0u << "/e/out/POLYGON_a.b.plt";
 }
 
 void WindowTest::proposedOutputName()
@@ -664,20 +666,30 @@ void WindowTest::sameBytesAsCommandLine_data()
     QTest::addColumn<QList<int>>("bars");
     QTest::addColumn<QList<bool>>("boxes");
     QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("track");
     QTest::newRow("designer defaults") << QList<int>{30, 2, 2, 20}
-                                       << QList<bool>{false, true, true, true, true, true, false} << QStringList{};
+                                       << QList<bool>{false, true, true, true, true, true, false} << QStringList{}
+                                       << SampleTrack;
+#ifdef KORDAVA_FORMATS_DATA
+    // Read through the GDAL module, in the window as on the command line.
+    QTest::newRow("GPX track") << QList<int>{30, 2, 2, 20} << QList<bool>{false, true, true, true, true, true, false}
+                               << QStringList{} << QStringLiteral(KORDAVA_FORMATS_DATA "/sample.gpx");
+#endif
     QTest::newRow("coarse, strong filters, closed track")
         << QList<int>{100, 5, 3, 30} << QList<bool>{false, true, true, true, true, true, true}
         << QStringList{"--resolution", "100", "--band-width", "30", "--outer-filter", "5", "--inner-filter", "3",
-                       "--close"};
+                       "--close"}
+        << SampleTrack;
     QTest::newRow("verbose, unfiltered, no curvature, no inner")
         << QList<int>{50, 2, 2, 12} << QList<bool>{true, false, false, false, false, true, false}
         << QStringList{"--resolution", "50", "--band-width", "12", "--verbose", "--no-inner", "--no-outer-filter",
-                       "--no-inner-filter", "--no-curvature"};
+                       "--no-inner-filter", "--no-curvature"}
+        << SampleTrack;
     QTest::newRow("inner zones only") << QList<int>{40, 2, 7, 40}
                                       << QList<bool>{false, true, true, true, true, false, false}
                                       << QStringList{"--resolution", "40", "--band-width", "40", "--inner-filter", "7",
-                                                     "--no-outer"};
+                                                     "--no-outer"}
+                                      << SampleTrack;
 }
 
 void WindowTest::sameBytesAsCommandLine()
@@ -685,15 +697,16 @@ void WindowTest::sameBytesAsCommandLine()
     QFETCH(QList<int>, bars);
     QFETCH(QList<bool>, boxes);
     QFETCH(QStringList, options);
+    QFETCH(QString, track);
     TempDir dir;
 
     QProcess cli;
-    cli.start(QStringLiteral(KORDAVA_CLI_PATH), options + QStringList{SampleTrack, qpath(dir, "cli.plt")});
+    cli.start(QStringLiteral(KORDAVA_CLI_PATH), options + QStringList{track, qpath(dir, "cli.plt")});
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
 
     ScriptedDialogs dialogs;
-    dialogs.openName = SampleTrack;
+    dialogs.openName = track;
     TTrevantForm form({}, &dialogs);
     QCheckBox* order[] = {form.CheckBox1, form.CheckBox2, form.CheckBox3, form.CheckBox4,
                           form.CheckBox5, form.CheckBox6, form.CheckBox7};

@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,20 @@ inline Result run(const testing_support::TempDir& dir, const std::vector<std::st
 inline bool contains(const std::string& haystack, const std::string& needle)
 {
     return haystack.find(needle) != std::string::npos;
+}
+
+// The shared objects the dynamic loader opened for one run of the tool.
+inline std::string loadedLibraries(const testing_support::TempDir& dir, const std::vector<std::string>& args,
+                                   const std::string& tag)
+{
+    const std::string log = dir.path("ld-" + tag);
+    run(dir, args, "LD_DEBUG=files LD_DEBUG_OUTPUT=" + log);
+    // One file per process: <log>.<pid>.
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.dir()))
+        if (entry.path().filename().string().rfind("ld-" + tag + ".", 0) == 0)
+            all += testing_support::readFile(entry.path().string());
+    return all;
 }
 
 inline const std::string& sample()

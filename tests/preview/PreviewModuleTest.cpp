@@ -11,24 +11,6 @@
 
 using namespace testing_support;
 
-namespace {
-
-// The shared objects the dynamic loader opened for one run of the tool.
-std::string loadedLibraries(const TempDir& dir, const std::vector<std::string>& args, const std::string& tag)
-{
-    const std::string log = dir.path("ld-" + tag);
-    const cli_process::Result r = cli_process::run(dir, args, "LD_DEBUG=files LD_DEBUG_OUTPUT=" + log);
-    EXPECT_NE(r.status, -1) << tag;
-    // One file per process: <log>.<pid>.
-    std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.dir()))
-        if (entry.path().filename().string().rfind("ld-" + tag + ".", 0) == 0)
-            all += readFile(entry.path().string());
-    return all;
-}
-
-} // namespace
-
 TEST(PreviewModule, OnlyAPreviewLoadsTheGuiToolkit)
 {
     TempDir dir;
@@ -44,12 +26,15 @@ TEST(PreviewModule, OnlyAPreviewLoadsTheGuiToolkit)
         {"preview", {"--preview", dir.path("p.png"), sample, out}, true},
     };
     for (const auto& c : cases) {
-        const std::string loaded = loadedLibraries(dir, c.args, c.tag);
+        const std::string loaded = cli_process::loadedLibraries(dir, c.args, c.tag);
         // The loader's log names every object it opens: the C library in each run.
         ASSERT_TRUE(cli_process::contains(loaded, "libc.so")) << c.tag;
         EXPECT_EQ(cli_process::contains(loaded, "libQt6Gui"), c.preview) << c.tag;
         EXPECT_EQ(cli_process::contains(loaded, "libQt6"), c.preview) << c.tag;
         EXPECT_EQ(cli_process::contains(loaded, "kordava-polygon-preview"), c.preview) << c.tag;
+        // GDAL only for the GIS formats (tests/formats).
+        EXPECT_FALSE(cli_process::contains(loaded, "libgdal")) << c.tag;
+        EXPECT_FALSE(cli_process::contains(loaded, "kordava-polygon-ogr")) << c.tag;
     }
 }
 

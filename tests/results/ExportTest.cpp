@@ -590,7 +590,7 @@ TEST(Export, UsageErrorsAndUnwritableFiles)
         std::vector<std::string> args;
         const char* mention;
     } usage[] = {
-        {{"--export", "z.shp", in, out}, "--export: unknown format of 'z.shp'"},
+        {{"--export", "z.gpx", in, out}, "--export: unknown format of 'z.gpx'"},
         {{"--export", "z", in, out}, "--export: unknown format"},
         {{"--export"}, "--export: missing file name"},
         {{"--max-vertices", "100", in, out}, "--max-vertices goes with --export"},

@@ -1,0 +1,50 @@
+#pragma once
+// The GIS formats of the field, read and written with GDAL/OGR: tracks from
+// GPX, KML/KMZ, GeoJSON, CSV, GeoPackage, Shapefile and FlatGeobuf; zones to
+// GeoPackage, Shapefile and FlatGeobuf.
+//
+// GDAL and the dozens of libraries behind it live in a module,
+// kordava-polygon-ogr.so beside the executables, mapped only when such a file
+// is read or written: a PLT build starts and runs as it did without it. This
+// part is what the fronts and the builder link: no GDAL, no Qt. A build
+// configured without GDAL has no module and says so when asked for a format
+// it lacks.
+#include "builder/Types.h"
+#include "results/ZoneExport.h"
+
+#include <string>
+#include <vector>
+
+// The extensions of the track files read through GDAL, lower case, without the dot.
+inline constexpr const char* OgrTrackExtensions[] = {"gpx", "kml", "kmz", "geojson", "json",
+                                                     "csv", "gpkg", "shp", "fgb"};
+
+// This build has the module (GDAL was found when it was configured).
+bool ogrBuilt();
+
+// Whether a track file is read through GDAL rather than as a PLT file,
+// decided from its name and first bytes alone so that a PLT build never loads
+// GDAL. A PLT file stays PLT whatever it is called ("OziExplorer" on its
+// first line, or the .plt extension); the GIS formats are told by their
+// extension or by their first bytes (XML, a JSON object, a ZIP, SQLite or
+// shapefile header); everything else is read as PLT, as every file always was.
+bool readsWithOgr(const std::string& path);
+
+// The track's points in file order: every track and segment of a GPX (its
+// routes, else its waypoints, only when it has no track), the LineString
+// and gx:Track coordinates of a KML, the LineString and MultiLineString
+// features of the other formats, the rows of a CSV with latitude and
+// longitude columns. Coordinates of another reference system are
+// transformed to WGS 84; a file that names none is taken as WGS 84. False
+// with `error`, a status line, when the file gives no track.
+bool readTrackWithOgr(const std::string& path, std::vector<DegreePoint>& points, std::string& error);
+
+// Writes the export geometry with its properties as one feature to `path`
+// (.gpkg, .shp with its side files, .fgb), in WGS 84. Each file is published
+// whole (platform/WholeFile.h): GDAL writes into memory, and every file it
+// made is then written out under a temporary name and renamed into place, a
+// shapefile's side files before the .shp itself, so that a reader that finds
+// the new .shp finds its new side files too. False with `error` when the
+// module is missing or a file cannot be made or written.
+bool writeZonesWithOgr(const std::string& path, ExportFormat format, const ExportGeometry& geometry,
+                       const std::vector<ExportProperty>& properties, std::string& error);

@@ -1,0 +1,119 @@
+// What the fronts and the builder link of the GIS formats: telling a PLT
+// file from the others, and loading the module for the rest. No GDAL here.
+#include "formats/OgrFormats.h"
+#include "formats/OgrModule.h"
+
+#include "platform/Module.h"
+#include "platform/WholeFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::string lowerExtension(const std::string& path)
+{
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+template <typename Entry>
+Entry* moduleFunction(const char* name, std::string& error)
+{
+#ifdef KORDAVA_OGR_MODULE
+    return reinterpret_cast<Entry*>(
+        platform::moduleEntry(platform::besideExecutable(KORDAVA_OGR_MODULE), name, "GDAL", error));
+#else
+    (void)name;
+    error = "this build has no GDAL";
+    return nullptr;
+#endif
+}
+
+} // namespace
+
+bool ogrBuilt()
+{
+#ifdef KORDAVA_OGR_MODULE
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool readsWithOgr(const std::string& path)
+{
+    const std::string ext = lowerExtension(path);
+    if (ext == ".plt")
+        return false;
+    unsigned char head[64] = {};
+    std::size_t length = 0;
+    // Only a regular file is looked into: the bytes of a pipe, once read
+    // here, would be missing from the track.
+    struct stat info {};
+    const bool regular = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (std::FILE* file = regular ? std::fopen(path.c_str(), "rb") : nullptr) {
+        length = std::fread(head, 1, sizeof head, file);
+        std::fclose(file);
+    }
+    const auto startsWith = [&](const char* magic, std::size_t size) {
+        return length >= size && std::memcmp(head, magic, size) == 0;
+    };
+    if (startsWith("OziExplorer", 11))
+        return false;
+    for (const char* known : OgrTrackExtensions)
+        if (ext == std::string(".") + known)
+            return true;
+    // Past a UTF-8 byte order mark and blanks: an XML or a JSON document.
+    std::size_t at = startsWith("\xEF\xBB\xBF", 3) ? 3 : 0;
+    while (at < length && std::isspace(head[at]))
+        ++at;
+    if (at < length && (head[at] == '<' || head[at] == '{'))
+        return true;
+    return startsWith("PK\x03\x04", 4) || startsWith("SQLite format 3", 16) ||
+           startsWith("\x00\x00\x27\x0a", 4) || startsWith("fgb\x03", 4);
+}
+
+bool readTrackWithOgr(const std::string& path, std::vector<DegreePoint>& points, std::string& error)
+{
+    const auto read = moduleFunction<decltype(kordava_ogr_read_track)>(OgrReadEntry, error);
+    if (!read) {
+        error = "Нет модуля GDAL: " + error;
+        return false;
+    }
+    return read(path.c_str(), &points, &error) == 0;
+}
+
+bool writeZonesWithOgr(const std::string& path, ExportFormat format, const ExportGeometry& geometry,
+                       const std::vector<ExportProperty>& properties, std::string& error)
+{
+    const auto write = moduleFunction<decltype(kordava_ogr_write_zones)>(OgrWriteEntry, error);
+    if (!write)
+        return false;
+    const std::filesystem::path target(path);
+    std::vector<OgrFile> files;
+    if (write(static_cast<int>(format), target.filename().string().c_str(), &geometry, &properties, &files, &error) !=
+        0) {
+        error = "cannot write " + path + ": " + error;
+        return false;
+    }
+    // The file named last: its side files are in place when it appears.
+    const std::string named = target.filename().string();
+    std::stable_partition(files.begin(), files.end(), [&](const OgrFile& f) { return f.name != named; });
+    for (const OgrFile& file : files) {
+        const std::string out = (target.parent_path() / file.name).string();
+        int failure = 0;
+        if (!platform::writeWholeFile(out, file.bytes, failure)) {
+            error = "cannot write " + out + ": " + platform::writeFailureText(failure);
+            return false;
+        }
+    }
+    return true;
+}
