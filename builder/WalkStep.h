@@ -1,0 +1,41 @@
+#pragma once
+// The step the outer walk and the hole trace share, defined here so that
+// each walk's loop keeps it inline: it runs once per outline cell.
+//
+// From (curX, curY) the step reads the cell's neighbour mask, shows it on a
+// verbose build, and moves as `table` says. A mask without a row is a table
+// error; so is a move onto a cell this walk has stood on already (other than
+// its start): a move depends on the cell's neighbourhood alone, so such a
+// walk would repeat itself from there and never close, circling to its step
+// limit writing the same lines over and over. On a table error the walk stays
+// on its cell, the error is shown and stepCount becomes 1.
+//
+// `stoodOn` holds the walk's start and every cell moved onto, which is the
+// cell the next step stands on.
+#include "builder/CellSet.h"
+#include "builder/Potok.h"
+
+#include <cstdio>
+
+inline bool Potok::walkStep(const Raster& raster, const outline_walk::Table& table, CellSet& stoodOn)
+{
+    NeighbourMask = raster.neighbourMask(curX, curY);
+    if (verbose == 1) {
+        char line[64];
+        std::snprintf(line, sizeof line, "x1=%x, x=%d, y=%d", static_cast<unsigned>(NeighbourMask),
+                      static_cast<int>(curX), static_cast<int>(curY));
+        StatusText = line;
+        showAlert();
+    }
+    const outline_walk::Move move = table[NeighbourMask & 0xFF];
+    const CellPos next{curX + move.dx, curY + move.dy};
+    if (!move.listed || ((next.x != startX || next.y != startY) && !stoodOn.insert(next))) {
+        StatusText = "Ошибка таблицы переходов";
+        showOuterStatus();
+        stepCount = 1;
+        return false;
+    }
+    curX = next.x;
+    curY = next.y;
+    return true;
+}
