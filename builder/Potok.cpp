@@ -2,10 +2,10 @@
 #include "builder/Potok.h"
 
 #include "platform/Beep.h"
+#include "platform/FileHandle.h"
 #include "platform/WholeFile.h"
 
 #include <cerrno>
-#include <memory>
 
 #include <sys/stat.h>
 
@@ -15,14 +15,7 @@ int innerFilterStrength = 0;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const
-    {
-        if (file)
-            std::fclose(file);
-    }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+using platform::FileHandle;
 
 } // namespace
 

@@ -4,21 +4,13 @@
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "builder/Raster.h"
+#include "platform/FileHandle.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const
-    {
-        if (file)
-            std::fclose(file);
-    }
-};
 
 int evenUp(std::int64_t value)
 {
@@ -38,8 +30,8 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
     probe.earthCurvature = o.earthCurvature ? 1 : 0;
     probe.closeTrack = o.closeTrack ? 1 : 0;
     probe.receivedTrack = received;
-    std::unique_ptr<std::FILE, FileCloser> input(received ? nullptr : std::fopen(o.input.c_str(), "rb"));
-    std::unique_ptr<std::FILE, FileCloser> sink(std::fopen("/dev/null", "wb"));
+    platform::FileHandle input(received ? nullptr : std::fopen(o.input.c_str(), "rb"));
+    platform::FileHandle sink(std::fopen("/dev/null", "wb"));
     if ((!received && !input) || !sink)
         return std::nullopt;
     probe.inputFile = input.get();

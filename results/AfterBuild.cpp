@@ -3,6 +3,7 @@
 
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
+#include "platform/Paths.h"
 #include "platform/WholeFile.h"
 #include "results/Corridor.h"
 #include "results/StatusLine.h"
@@ -12,12 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-std::string fileName(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 void alert(std::FILE* err, const std::string& text)
 {
@@ -70,7 +65,7 @@ FinishedBuild finishedBuild(const Potok& job)
 ExportInfo exportInfo(const AfterBuildRequest& o, const FinishedBuild& build)
 {
     ExportInfo info;
-    info.source = fileName(o.receivedBlock.empty() ? o.input : o.receivedBlock);
+    info.source = platform::extractFileName(o.receivedBlock.empty() ? o.input : o.receivedBlock);
     info.name = o.receivedBlock.empty() ? readTrackName(o.input) : std::string();
     info.resolution = o.resolution;
     info.bandWidth = o.bandWidth;
