@@ -2,6 +2,7 @@
 // (truncated, stalled, too large, no memory, another user), the stale and
 // the live socket, and stopping while a message waits for the main thread.
 #include "platform/HandOver.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -69,26 +70,7 @@ private:
     std::vector<std::function<void()>> calls_;
 };
 
-class Folder {
-public:
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kordava-handover-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
-};
+using Folder = testing_support::TempDir;
 
 struct Received {
     std::uint32_t dwData = 0;
