@@ -28,14 +28,16 @@ inline bool Potok::walkStep(const Raster& raster, const outline_walk::Table& tab
         showAlert();
     }
     const outline_walk::Move move = table[NeighbourMask & 0xFF];
-    const CellPos next{curX + move.dx, curY + move.dy};
-    if (!move.listed || ((next.x != startX || next.y != startY) && !stoodOn.insert(next))) {
+    // Two scalars rather than a CellPos: the compiler packs the latter into a
+    // vector register, which costs the walk several instructions a step.
+    const std::int32_t x = curX + move.dx, y = curY + move.dy;
+    if (!move.listed || ((x != startX || y != startY) && !stoodOn.insert({x, y}))) {
         StatusText = "Ошибка таблицы переходов";
         showOuterStatus();
         stepCount = 1;
         return false;
     }
-    curX = next.x;
-    curY = next.y;
+    curX = x;
+    curY = y;
     return true;
 }
