@@ -135,6 +135,20 @@ HandOverServer::Options optionsAt(const std::string& path, std::chrono::millisec
     return o;
 }
 
+// A stream socket bound to `path`, or -1.
+int boundSocket(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::vector<unsigned char> bytesOf(std::size_t n, unsigned char seed = 1)
 {
     std::vector<unsigned char> v(n);
@@ -492,11 +506,8 @@ TEST(HandOverServer, StaleSocketIsReplacedAndLiveOneIsLeftAlone)
     const std::string path = dir.path("TTrevantForm");
     {
         // What a window that died leaves behind: a socket file nobody listens on.
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const int fd = boundSocket(path);
+        ASSERT_GE(fd, 0);
         ::close(fd);
     }
     EXPECT_EQ(platform::sendHandOver(path, 1, {}).status, SendResult::Status::NoWindow);
@@ -755,11 +766,8 @@ TEST(HandOverClient, EachStepOfTheExchangeReportsItsOwnEnd)
         SCOPED_TRACE(static_cast<int>(c.window));
         Folder dir;
         const std::string path = dir.path("sock");
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const int listener = boundSocket(path);
+        ASSERT_GE(listener, 0);
         ASSERT_EQ(::listen(listener, 1), 0);
         std::atomic<bool> senderDone{false};
         std::thread window([&] {
