@@ -28,15 +28,19 @@ inline bool Potok::walkStep(const Raster& raster, const outline_walk::Table& tab
         showAlert();
     }
     const outline_walk::Move move = table[NeighbourMask & 0xFF];
-    // Two scalars rather than a CellPos: the compiler packs the latter into a
-    // vector register, which costs the walk several instructions a step.
-    const std::int32_t x = curX + move.dx, y = curY + move.dy;
-    if (!move.listed || ((x != startX || y != startY) && !stoodOn.insert({x, y}))) {
+    auto tableError = [this] {
         StatusText = "Ошибка таблицы переходов";
         showOuterStatus();
         stepCount = 1;
         return false;
-    }
+    };
+    if (!move.listed)
+        return tableError(); // the walk stays on its cell
+    // Two scalars rather than a CellPos: the compiler packs the latter into a
+    // vector register, which costs the walk several instructions a step.
+    const std::int32_t x = curX + move.dx, y = curY + move.dy;
+    if ((x != startX || y != startY) && !stoodOn.insert({x, y}))
+        return tableError(); // as for a missing row: no move
     curX = x;
     curY = y;
     return true;
