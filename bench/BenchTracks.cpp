@@ -1,6 +1,7 @@
 #include "bench/BenchTracks.h"
 
 #include "builder/Raster.h"
+#include "tests/support/TempDir.h"
 #include "tools/trackgen/TrackGenerator.h"
 
 #include <cmath>
@@ -34,30 +35,10 @@ bool PreparedTrack::withinCellLimit() const
            cells() <= Raster::MaxCells;
 }
 
-namespace {
-
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kordava-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a scratch folder");
-        path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
-} // namespace
-
 const std::string& scratchFolder()
 {
-    static const ScratchFolder folder;
-    return folder.path;
+    static const testing_support::TempDir folder("kordava-bench");
+    return folder.dir();
 }
 
 platform::InlineMainThread InlineBuild::mainThread_;

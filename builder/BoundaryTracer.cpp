@@ -5,8 +5,8 @@
 // band, and moves one cell per step as the outer transition table
 // (BoundaryTracer.h) says for the cell's neighbour mask. It ends
 //   - back on its starting cell: the outline is closed;
-//   - on a mask without a row, or on a cell it has already stood on (see
-//     below): a table error, stepCount 1;
+//   - on a mask without a row, or on a cell it has already stood on
+//     (WalkStep.h): a table error, stepCount 1;
 //   - after 150000 steps;
 //   - when the build is cancelled (polled before each step).
 // With buildInner set, every cell stood on is marked Visited: the hole search
@@ -15,14 +15,11 @@
 #include "builder/BoundaryTracer.h"
 
 #include "builder/BuildParameters.h"
-
 #include "builder/CellSet.h"
 #include "builder/Potok.h"
 #include "builder/Texts.h"
+#include "builder/WalkStep.h"
 #include "platform/Beep.h"
-
-#include <cstdio>
-#include <vector>
 
 void Potok::traceOuterZone(Raster& raster)
 {
@@ -63,19 +60,7 @@ void Potok::traceOuterZone(Raster& raster)
         else if (filterOuter == 1)
             filterRunCell(raster, c, outerFilterStrength, outerFilterStrength, outerFilterStrength, 0);
     };
-    auto tableError = [&] {
-        StatusText = texts::TableError;
-        showOuterStatus();
-        stepCount = 1;
-    };
-
-    // A move depends on the cell's neighbourhood alone, so a walk that stands
-    // on a cell a second time (other than its start) repeats itself from
-    // there and never closes: it would circle to the step limit writing the
-    // same lines over and over and then pass for a success. The first such
-    // repeat ends the walk as a table error instead.
-    // The set holds the start and every cell moved onto, which is the cell
-    // the next step stands on.
+    // The set holds the start and every cell moved onto (WalkStep.h).
     CellSet stoodOn;
     stoodOn.insert({startX, startY});
     std::int64_t moves = 0;
@@ -83,24 +68,8 @@ void Potok::traceOuterZone(Raster& raster)
         ++stepCount;
         if (buildInner == 1)
             raster.write(curX, curY, Raster::Visited);
-        NeighbourMask = raster.neighbourMask(curX, curY);
-        if (verbose == 1) {
-            StatusText = texts::walkStep(NeighbourMask, curX, curY);
-            showAlert();
-        }
-        const outer_zone::Move move = outer_zone::Transitions[NeighbourMask & 0xFF];
-        if (!move.listed) {
-            tableError(); // the walk stays on its cell
-        } else {
-            const std::int32_t x = curX + move.dx, y = curY + move.dy;
-            if ((x != startX || y != startY) && !stoodOn.insert({x, y})) {
-                tableError(); // as for a missing row: no move
-            } else {
-                curX = x;
-                curY = y;
-                ++moves;
-            }
-        }
+        if (walkStep(raster, outer_zone::Transitions, stoodOn))
+            ++moves;
         output({curX, curY});
 
         if (stepCount == 1)

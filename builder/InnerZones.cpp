@@ -12,9 +12,8 @@
 // The search itself changes no cell; only the zone traces write Visited.
 #include "builder/InnerZones.h"
 
-#include "builder/CellSet.h"
 #include "builder/Potok.h"
-#include "builder/Texts.h"
+#include "builder/WalkStep.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,11 +44,9 @@ void Potok::traceInnerZones(Raster& raster)
         firstPointFlag = 1;
         stepCount = 1;
         stoodOn.clear();
-        // The start and every cell moved onto, which is the cell the next
-        // step stands on.
+        // The start and every cell moved onto (WalkStep.h).
         stoodOn.insert({startX, startY});
         const std::int64_t linesBefore = pointLinesWritten;
-        const CellPos start{startX, startY};
         ++zonesTraced;
         std::int64_t moves = 0;
         bool cancelled = false;
@@ -62,25 +59,10 @@ void Potok::traceInnerZones(Raster& raster)
                 cancelled = true;
             }
             raster.write(curX, curY, Raster::Visited);
-            NeighbourMask = raster.neighbourMask(curX, curY);
-            if (verbose == 1) {
-                StatusText = texts::walkStep(NeighbourMask, curX, curY);
-                showAlert();
-            }
-            const inner_zones::Move move = inner_zones::Transitions[NeighbourMask];
-            const CellPos next{curX + move.dx, curY + move.dy};
-            // A step back onto one of this zone's own cells, other than the
-            // start, would circle for ever: it ends the zone as a table error.
-            if (!move.listed || (next != start && !stoodOn.insert(next))) {
-                StatusText = texts::TableError;
-                showOuterStatus();
-                stepCount = 1;
-                tableError = true;
-            } else {
-                curX = next.x;
-                curY = next.y;
+            if (walkStep(raster, inner_zones::Transitions, stoodOn))
                 ++moves;
-            }
+            else
+                tableError = true;
 
             const CellPos cell{curX, curY};
             if (filterInner == 1)

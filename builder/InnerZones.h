@@ -3,8 +3,7 @@
 //
 // A hole is traced on the band cells along its edge, with the band on the
 // right and the hole on the left, which takes the trace round the hole
-// counter-clockwise (north up). At each cell the neighbour mask (1 NW, 2 N,
-// 4 NE, 8 W, 16 E, 32 SW, 64 S, 128 SE; a bit is set for Band or Visited)
+// counter-clockwise (north up). At each cell the neighbour mask (Walk.h)
 // picks the move. Every move goes to a set neighbour whose predecessor in
 // clockwise order (N, NE, E, SE, S, SW, W, NW, N) is clear. Where the rule
 // names more than one neighbour, the table decides; a mask without a row is a
@@ -14,9 +13,9 @@
 // wherever both have a row, but each lists masks that the other treats as an
 // error (109 and 238 have rows only here; 7, 14, 20 and sixteen more only
 // there).
-#include <array>
+#include "builder/Walk.h"
+
 #include <cstdint>
-#include <initializer_list>
 
 namespace inner_zones {
 
@@ -24,54 +23,30 @@ namespace inner_zones {
 // and the search with it.
 inline constexpr std::int32_t StepLimit = 250000;
 
-struct Move {
-    std::int8_t dx = 0;  // +1 = one column east
-    std::int8_t dy = 0;  // +1 = one row down (south)
-    bool listed = false; // false: no row, a transition-table error
-};
-
-namespace detail {
-
-struct Group {
-    std::int8_t dx, dy;
-    std::initializer_list<std::uint8_t> masks;
-};
-
-constexpr std::array<Move, 256> makeTable(std::initializer_list<Group> groups)
-{
-    std::array<Move, 256> table{};
-    for (const Group& g : groups)
-        for (const std::uint8_t mask : g.masks)
-            table[mask] = Move{g.dx, g.dy, true};
-    return table;
-}
-
-} // namespace detail
-
 // Indexed by the neighbour mask. 49 masks have a row.
-inline constexpr std::array<Move, 256> Transitions = detail::makeTable({
+inline constexpr outline_walk::Table Transitions = outline_walk::makeTable({
     // West, along the hole's top edge, the hole to the south (W set, SW
     // clear).
-    {-1, 0, {11, 15, 31, 159}},
+    {outline_walk::W, {11, 15, 31, 159}},
     // North-west, round a corner where the hole reaches west (NW set, W
     // clear).
-    {-1, -1, {23, 55, 151, 183, 211, 215, 241, 243, 245, 247}},
+    {outline_walk::NW, {23, 55, 151, 183, 211, 215, 241, 243, 245, 247}},
     // North, up the hole's east side, the hole to the west (N set, NW clear).
-    {0, -1, {22, 118, 150, 182, 214, 246}},
+    {outline_walk::N, {22, 118, 150, 182, 214, 246}},
     // North-east, where the bottom edge turns up (NE set, N clear).
-    {+1, -1, {148, 212, 236, 237, 244, 252, 253}},
+    {outline_walk::NE, {148, 212, 236, 237, 244, 252, 253}},
     // East, along the hole's bottom edge, the hole to the north (E set, NE
     // clear).
-    {+1, 0, {208, 240, 248, 249}},
+    {outline_walk::E, {208, 240, 248, 249}},
     // South-east, where the west side turns into the bottom edge (SE set, E
     // clear).
-    {+1, +1, {203, 207, 224, 232, 233, 235, 238, 239}},
+    {outline_walk::SE, {203, 207, 224, 232, 233, 235, 238, 239}},
     // South, down the hole's west side, the hole to the east (S set, SE
     // clear).
-    {0, +1, {104, 105, 107, 109, 110, 111}},
+    {outline_walk::S, {104, 105, 107, 109, 110, 111}},
     // South-west, off the start cell above the hole's top left cell, or where
     // the top edge turns down (SW set, S clear).
-    {-1, +1, {43, 47, 63, 191}},
+    {outline_walk::SW, {43, 47, 63, 191}},
 });
 
 } // namespace inner_zones

@@ -4,11 +4,11 @@
 #include "builder/GroundScale.h"
 #include "builder/Texts.h"
 #include "platform/Beep.h"
+#include "platform/FileHandle.h"
 #include "platform/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 
 #include <sys/stat.h>
 
@@ -18,14 +18,7 @@ int innerFilterStrength = 0;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const
-    {
-        if (file)
-            std::fclose(file);
-    }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+using platform::FileHandle;
 
 } // namespace
 

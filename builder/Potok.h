@@ -16,6 +16,7 @@
 #include "builder/Raster.h"
 #include "builder/StatusSink.h"
 #include "builder/Types.h"
+#include "builder/Walk.h"
 #include "platform/Thread.h"
 
 #include <array>
@@ -25,6 +26,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+class CellSet;
 
 class Potok : public platform::Thread {
 public:
@@ -166,6 +169,9 @@ public:
     // cells where a straight run of an outline ends.
     void filterRunCell(const Raster& raster, CellPos cell, int strength, int rowsBelow, int rowsAbove,
                        std::int32_t lastValue);
+    // One step of the outer walk or of a hole trace from (curX, curY), by
+    // `table` (WalkStep.h); false, with stepCount 1, on a table error.
+    bool walkStep(const Raster& raster, const outline_walk::Table& table, CellSet& stoodOn);
 
 protected:
     void Execute() override;

@@ -5,22 +5,14 @@
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "builder/Raster.h"
+#include "platform/FileHandle.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <span>
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const
-    {
-        if (file)
-            std::fclose(file);
-    }
-};
 
 int evenUp(std::int64_t value)
 {
@@ -41,8 +33,8 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
     probe.inputName = o.input;
     if (!probe.loadForeignTrack())
         return std::nullopt;
-    std::unique_ptr<std::FILE, FileCloser> input(received ? nullptr : std::fopen(o.input.c_str(), "rb"));
-    std::unique_ptr<std::FILE, FileCloser> sink(std::fopen("/dev/null", "wb"));
+    platform::FileHandle input(received ? nullptr : std::fopen(o.input.c_str(), "rb"));
+    platform::FileHandle sink(std::fopen("/dev/null", "wb"));
     if ((!received && !input) || !sink)
         return std::nullopt;
     probe.inputFile = input.get();

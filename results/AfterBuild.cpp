@@ -4,6 +4,7 @@
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "formats/OgrFormats.h"
+#include "platform/Paths.h"
 #include "platform/WholeFile.h"
 #include "results/Corridor.h"
 #include "results/StatusLine.h"
@@ -12,12 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-std::string fileName(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 void alert(std::FILE* err, const std::string& text)
 {
@@ -66,7 +61,7 @@ FinishedBuild finishedBuild(const Potok& job)
 ExportInfo exportInfo(const AfterBuildRequest& o, const FinishedBuild& build)
 {
     ExportInfo info;
-    info.source = fileName(o.receivedBlock.empty() ? o.input : o.receivedBlock);
+    info.source = platform::extractFileName(o.receivedBlock.empty() ? o.input : o.receivedBlock);
     // Only a PLT file names its track on its fifth line.
     info.name = o.receivedBlock.empty() && !readsWithOgr(o.input) ? readTrackName(o.input) : std::string();
     const BuildParameters& p = o.parameters;

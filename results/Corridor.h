@@ -37,10 +37,6 @@ public:
     // Distance from p to the nearest point of the track, in plane units.
     double operator()(PlanePoint p);
 
-    std::size_t segmentCount() const { return segments_; }
-    std::size_t runCount() const { return runs_.size(); }
-    std::size_t cellCount() const { return start_.size() - 1; }
-
 private:
     // Consecutive segments [first, end) and the box around them.
     struct Run {

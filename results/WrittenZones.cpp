@@ -2,10 +2,10 @@
 #include "results/WrittenZones.h"
 
 #include "builder/TrackInput.h"
+#include "platform/FileHandle.h"
 
 #include <cstdio>
 #include <fstream>
-#include <memory>
 
 namespace {
 
@@ -192,10 +192,7 @@ std::string trackTextToUtf8(const std::string& bytes)
 
 std::string readTrackName(const std::string& path)
 {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+    platform::FileHandle file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return {};
     plt::PieceReader reader(file.get());

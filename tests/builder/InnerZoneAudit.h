@@ -167,7 +167,7 @@ public:
         if (z.steps > 0 && !(c == z.next))
             z.coherent = false;
         ++z.steps;
-        const inner_zones::Move m = inner_zones::Transitions[mask];
+        const outline_walk::Move m = inner_zones::Transitions[mask];
         z.next = m.listed ? CellPos{c.x + m.dx, c.y + m.dy} : c;
         if (m.listed && z.next == z.start)
             z.closed = true;

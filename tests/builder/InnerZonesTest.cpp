@@ -236,7 +236,7 @@ TEST(InnerTransitionTable, ListsExactlyTheFortyNineMasksAndEachMoveObeysTheRule)
         {237, {1, -1}},  {238, {1, 1}},  {241, {-1, -1}}, {243, {-1, -1}}, {245, {-1, -1}}};
 
     for (int mask = 0; mask < 256; ++mask) {
-        const inner_zones::Move move = inner_zones::Transitions[static_cast<std::size_t>(mask)];
+        const outline_walk::Move move = inner_zones::Transitions[static_cast<std::size_t>(mask)];
         ASSERT_EQ(move.listed, listed.count(mask) == 1) << "mask " << mask;
         if (!move.listed)
             continue;
@@ -262,8 +262,8 @@ TEST(InnerTransitionTable, AgreesWithTheOuterTableWhereBothHaveARow)
 {
     std::vector<int> both, innerOnly, outerOnly;
     for (int mask = 0; mask < 256; ++mask) {
-        const inner_zones::Move in = inner_zones::Transitions[static_cast<std::size_t>(mask)];
-        const outer_zone::Move out = outer_zone::Transitions[static_cast<std::size_t>(mask)];
+        const outline_walk::Move in = inner_zones::Transitions[static_cast<std::size_t>(mask)];
+        const outline_walk::Move out = outer_zone::Transitions[static_cast<std::size_t>(mask)];
         if (in.listed && out.listed) {
             both.push_back(mask);
             EXPECT_EQ(std::make_pair(in.dx, in.dy), std::make_pair(out.dx, out.dy)) << "mask " << mask;

@@ -136,7 +136,7 @@ TEST(OuterTransitions, EveryRowFollowsTheClockwiseRuleAndExactlyTheListedMasksHa
                                        241, 243, 244, 245, 246, 247, 248, 249, 252, 253};
     ASSERT_EQ(listed.size(), 66u);
     for (unsigned mask = 0; mask < 256; ++mask) {
-        const outer_zone::Move m = outer_zone::Transitions[mask];
+        const outline_walk::Move m = outer_zone::Transitions[mask];
         EXPECT_EQ(m.listed, listed.count(mask) == 1) << "mask " << mask;
         if (!m.listed)
             continue;

@@ -2,6 +2,7 @@
 // Runs the command-line binary as a user runs it, for the export, preview and
 // corridor tests: arguments in, status lines from standard error, exit status.
 #include "tests/support/TestSupport.h"
+#include "tools/trackgen/TrackGenerator.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +67,15 @@ inline const std::string& sample()
 {
     static const std::string path = std::string(KORDAVA_EXAMPLES_DIR) + "/sample.plt";
     return path;
+}
+
+// A generated track written as `name` in `dir`, with `title` as its track
+// name; its path, or "" when it could not be written.
+inline std::string generatedTrack(const testing_support::TempDir& dir, const std::string& name,
+                                  const trackgen::TrackOptions& options, const std::string& title)
+{
+    const std::string path = dir.path(name);
+    return trackgen::writePlt(path, trackgen::generateTrack(options), title) ? path : std::string();
 }
 
 } // namespace cli_process

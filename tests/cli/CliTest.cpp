@@ -4,34 +4,23 @@
 #include "tests/builder/InnerZoneAudit.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/support/TestSupport.h"
-#include "tools/trackgen/TrackGenerator.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace testing_support;
 
 namespace {
 
-// The shared runner of the command-line tests.
-using CliRunResult = cli_process::Result;
 using cli_process::contains;
 
 // A status line as the command line prints it.
 std::string logLine(StatusKind kind, const std::string& text)
 {
     return statusLine(kind, text) + "\n";
-}
-const auto& quote = cli_process::shellQuote;
-
-CliRunResult runCliBinary(const TempDir& dir, const std::vector<std::string>& args)
-{
-    return cli_process::run(dir, args);
 }
 
 const std::string& Sample = cli_process::sample();
@@ -42,7 +31,7 @@ TEST(Cli, SampleHeaderIsCopiedWithOwnDescriptionLine)
 {
     TempDir dir;
     const std::string out = dir.path("out.plt");
-    const CliRunResult r = runCliBinary(dir, {Sample, out});
+    const cli_process::Result r = cli_process::run(dir, {Sample, out});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string in = readFile(Sample);
     const std::string written = readFile(out);
@@ -111,7 +100,7 @@ TEST(Cli, FailuresPrintTheirStatusLineAndExitOne)
          logLine(StatusKind::Output, texts::EarlierFileKept), true, "earlier\r\n"},
     };
     for (const auto& c : cases) {
-        const CliRunResult r = runCliBinary(dir, c.args);
+        const cli_process::Result r = cli_process::run(dir, c.args);
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_TRUE(contains(r.err, c.line)) << c.name << "\n" << r.err;
         EXPECT_EQ(fileExists(c.args[1]), c.outputExists) << c.name;
@@ -138,7 +127,7 @@ TEST(Cli, UsageErrorsExitTwoAndNameTheOption)
         {{"--resolution"}, "--resolution: missing value"},
     };
     for (const auto& c : cases) {
-        const CliRunResult r = runCliBinary(dir, c.args);
+        const cli_process::Result r = cli_process::run(dir, c.args);
         EXPECT_EQ(r.status, 2) << c.mention;
         EXPECT_TRUE(contains(r.err, c.mention)) << r.err;
         EXPECT_TRUE(contains(r.err, "usage:"));
@@ -172,7 +161,7 @@ TEST(Cli, ReceivedBlockIsTakenAsTheWindowTakesIt)
     TempDir dir;
     const std::string block = dir.write("block.bin", std::string(1019, '\0'));
     const std::string out = dir.path("out.plt");
-    const CliRunResult r = runCliBinary(dir, {"--received", block, "--device", "2147483648", out});
+    const cli_process::Result r = cli_process::run(dir, {"--received", block, "--device", "2147483648", out});
     EXPECT_EQ(r.status, 0) << r.err;
     // The window's Label1 after the message, signed values; trailing bytes dropped.
     EXPECT_TRUE(contains(r.err, "input: Данные получены из программы Кордава. Принято 50 точек. Прибор № -2147483648.\n"))
@@ -189,7 +178,7 @@ TEST(Cli, ReceivedBlockIsTakenAsTheWindowTakesIt)
         ASSERT_EQ(ftruncate(fileno(f), off_t(platform::MaxHandOverBlock) + 1), 0); // sparse: costs no disk
         std::fclose(f);
     }
-    const CliRunResult refused = runCliBinary(dir, {"--received", huge, "--device", "1", dir.path("no.plt")});
+    const cli_process::Result refused = cli_process::run(dir, {"--received", huge, "--device", "1", dir.path("no.plt")});
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(contains(refused.err, "alert: Трек не принят: 268435457 байт, больше предела 268435456 байт\n"))
         << refused.err;
@@ -204,7 +193,7 @@ TEST(Cli, SampleOutputReadsBackInGpsbabel)
         << "gpsbabel is not installed (tools/deps.sh installs it)";
     TempDir dir;
     const std::string out = dir.path("out.plt");
-    const CliRunResult r = runCliBinary(dir, {Sample, out});
+    const cli_process::Result r = cli_process::run(dir, {Sample, out});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.err, logLine(StatusKind::Outer, texts::OuterDone))) << r.err;
     // Per-column progress and blanked labels are not logged.
@@ -229,7 +218,7 @@ TEST(Cli, SampleOutputReadsBackInGpsbabel)
     EXPECT_EQ(lines - 6, all);
 
     const std::string gpx = dir.path("out.gpx");
-    ASSERT_EQ(std::system(("gpsbabel -i ozi -f " + quote(out) + " -o gpx -F - >" + quote(gpx)).c_str()), 0);
+    ASSERT_EQ(std::system(("gpsbabel -i ozi -f " + cli_process::shellQuote(out) + " -o gpx -F - >" + cli_process::shellQuote(gpx)).c_str()), 0);
     const std::string text = readFile(gpx);
     long long points = 0;
     for (std::size_t p = 0; (p = text.find("<trkpt ", p)) != std::string::npos; ++p)
@@ -245,9 +234,9 @@ TEST(Cli, TrackWrittenByGpsbabelBuildsFromEveryPoint)
         << "gpsbabel is not installed (tools/deps.sh installs it)";
     TempDir dir;
     const std::string converted = dir.path("gb.plt");
-    ASSERT_EQ(std::system(("gpsbabel -i ozi -f " + quote(Sample) + " -o ozi -F " + quote(converted)).c_str()), 0);
-    const CliRunResult original = runCliBinary(dir, {Sample, dir.path("a.plt")});
-    const CliRunResult fromGpsbabel = runCliBinary(dir, {converted, dir.path("b.plt")});
+    ASSERT_EQ(std::system(("gpsbabel -i ozi -f " + cli_process::shellQuote(Sample) + " -o ozi -F " + cli_process::shellQuote(converted)).c_str()), 0);
+    const cli_process::Result original = cli_process::run(dir, {Sample, dir.path("a.plt")});
+    const cli_process::Result fromGpsbabel = cli_process::run(dir, {converted, dir.path("b.plt")});
     ASSERT_EQ(original.status, 0) << original.err;
     ASSERT_EQ(fromGpsbabel.status, 0) << fromGpsbabel.err;
     EXPECT_FALSE(contains(original.err, "alert: Точек")) << original.err;
@@ -270,13 +259,10 @@ TEST(Cli, CityGridWritesOneSegmentPerEnclosedBlockAndReadsBackInGpsbabel)
     ASSERT_EQ(std::system("command -v gpsbabel >/dev/null 2>&1"), 0)
         << "gpsbabel is not installed (tools/deps.sh installs it)";
     TempDir dir;
-    trackgen::TrackOptions grid;
-    grid.kind = trackgen::TrackKind::CityGrid;
-    grid.pointCount = 2000;
-    grid.spanDegrees = 0.02;
-    grid.seed = 7;
-    const std::string in = dir.path("grid.plt");
-    ASSERT_TRUE(trackgen::writePlt(in, trackgen::generateTrack(grid), "City grid"));
+    const std::string in = cli_process::generatedTrack(
+        dir, "grid.plt", {.kind = trackgen::TrackKind::CityGrid, .pointCount = 2000, .spanDegrees = 0.02, .seed = 7},
+        "City grid");
+    ASSERT_FALSE(in.empty());
 
     // The blocks the band encloses: the holes of the raster the build draws.
     std::uint32_t blocks = 0;
@@ -300,7 +286,7 @@ TEST(Cli, CityGridWritesOneSegmentPerEnclosedBlockAndReadsBackInGpsbabel)
     ASSERT_GT(blocks, 10u);
 
     const std::string out = dir.path("out.plt");
-    const CliRunResult r = runCliBinary(dir, {in, out});
+    const cli_process::Result r = cli_process::run(dir, {in, out});
     ASSERT_EQ(r.status, 0) << r.err;
     // Literal: scripts parse these names.
     EXPECT_TRUE(contains(r.err, "outer: Выполнено построение внешней зоны\n")) << r.err;
@@ -315,7 +301,7 @@ TEST(Cli, CityGridWritesOneSegmentPerEnclosedBlockAndReadsBackInGpsbabel)
     EXPECT_EQ(segments, blocks);
 
     const std::string gpx = dir.path("out.gpx");
-    ASSERT_EQ(std::system(("gpsbabel -i ozi -f " + quote(out) + " -o gpx -F - >" + quote(gpx)).c_str()), 0);
+    ASSERT_EQ(std::system(("gpsbabel -i ozi -f " + cli_process::shellQuote(out) + " -o gpx -F - >" + cli_process::shellQuote(gpx)).c_str()), 0);
     const std::string text = readFile(gpx);
     std::size_t tracks = 0;
     for (std::size_t p = 0; (p = text.find("<trk>", p)) != std::string::npos; ++p)
@@ -346,7 +332,7 @@ TEST(Cli, OutputThatIsTheInputOrAnotherOutputIsRefusedAndNothingIsTouched)
     };
     for (const auto& c : cases) {
         const std::string trackBefore = readFile(track);
-        const CliRunResult r = runCliBinary(dir, c.args);
+        const cli_process::Result r = cli_process::run(dir, c.args);
         EXPECT_EQ(r.status, 2) << c.mention << "\n" << r.err;
         EXPECT_TRUE(contains(r.err, c.mention)) << r.err;
         EXPECT_EQ(readFile(track), trackBefore);
@@ -364,13 +350,13 @@ TEST(Cli, WriteThatFailsIsAFailedBuild)
     for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--no-outer"}}) {
         std::vector<std::string> args = options;
         args.insert(args.end(), {Sample, "/dev/full"});
-        const CliRunResult r = runCliBinary(dir, args);
+        const cli_process::Result r = cli_process::run(dir, args);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_TRUE(contains(r.err, "alert: Запись: нет места на диске\n")) << r.err;
         EXPECT_TRUE(contains(r.err, "summary: failed;")) << r.err;
     }
     ASSERT_EQ(::symlink("/dev/full", dir.path("full.wkt").c_str()), 0);
-    const CliRunResult exported = runCliBinary(dir, {"--export", dir.path("full.wkt"), Sample, dir.path("e.plt")});
+    const cli_process::Result exported = cli_process::run(dir, {"--export", dir.path("full.wkt"), Sample, dir.path("e.plt")});
     EXPECT_EQ(exported.status, 1) << exported.err;
     EXPECT_TRUE(contains(exported.err, "alert: export: cannot write " + dir.path("full.wkt") +
                                            ": Запись: нет места на диске\n"))
@@ -381,7 +367,7 @@ TEST(Cli, WriteThatFailsIsAFailedBuild)
     // Files may grow to 100 KiB: the PLT file fits, the preview does not and
     // leaves the earlier picture.
     const std::string picture = dir.write("p.png", "earlier picture");
-    const CliRunResult preview = cli_process::run(dir, {"--preview", picture, Sample, dir.path("p.plt")},
+    const cli_process::Result preview = cli_process::run(dir, {"--preview", picture, Sample, dir.path("p.plt")},
                                                   "sh -c 'ulimit -f 200; exec \"$0\" \"$@\"'");
     EXPECT_EQ(preview.status, 1) << preview.err;
     EXPECT_TRUE(contains(preview.err, "alert: preview: cannot write " + picture + ": Запись: файл слишком велик\n"))
@@ -391,7 +377,7 @@ TEST(Cli, WriteThatFailsIsAFailedBuild)
 
     // 4 KiB: the PLT file is cut in its outer zone; the earlier file stays.
     const std::string out = dir.write("o.plt", "earlier\r\n");
-    const CliRunResult cut =
+    const cli_process::Result cut =
         cli_process::run(dir, {Sample, out}, "sh -c 'ulimit -f 8; exec \"$0\" \"$@\"'");
     EXPECT_EQ(cut.status, 1) << cut.err;
     EXPECT_TRUE(contains(cut.err, "alert: Запись: файл слишком велик\n")) << cut.err;
@@ -408,7 +394,7 @@ TEST(Cli, ControlCharactersInNamesKeepEveryStatusOnOneLine)
     TempDir dir;
     const std::string out = dir.path("new\nline\t.plt");
     const std::string shown = dir.path("new\\nline\\t.plt");
-    const CliRunResult r = runCliBinary(dir, {"--export", out + ".wkt", Sample, out});
+    const cli_process::Result r = cli_process::run(dir, {"--export", out + ".wkt", Sample, out});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fileExists(out));
     EXPECT_TRUE(contains(r.err, "output: " + shown + "\n")) << r.err;

@@ -4,7 +4,6 @@
 #include "cli/CliOptions.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/support/TestSupport.h"
-#include "tools/trackgen/TrackGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +18,10 @@ namespace {
 // outer walk's 150000 steps at resolution 30 and under 100000 at 50.
 std::string longRoad(const TempDir& dir)
 {
-    trackgen::TrackOptions road;
-    road.kind = trackgen::TrackKind::Road;
-    road.pointCount = 3000;
-    road.spanDegrees = 1.2;
-    road.seed = 1;
-    const std::string path = dir.path("road.plt");
-    EXPECT_TRUE(trackgen::writePlt(path, trackgen::generateTrack(road), "Long road"));
+    const std::string path = cli_process::generatedTrack(
+        dir, "road.plt", {.kind = trackgen::TrackKind::Road, .pointCount = 3000, .spanDegrees = 1.2, .seed = 1},
+        "Long road");
+    EXPECT_FALSE(path.empty());
     return path;
 }
 

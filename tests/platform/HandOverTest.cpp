@@ -2,9 +2,12 @@
 // (truncated, stalled, too large, no memory, another user), the stale and
 // the live socket, and stopping while a message waits for the main thread.
 #include "platform/HandOver.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <grp.h>
 #include <pwd.h>
@@ -69,26 +73,7 @@ private:
     std::vector<std::function<void()>> calls_;
 };
 
-class Folder {
-public:
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kordava-handover-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
-};
+using Folder = testing_support::TempDir;
 
 struct Received {
     std::uint32_t dwData = 0;
@@ -148,6 +133,20 @@ HandOverServer::Options optionsAt(const std::string& path, std::chrono::millisec
     o.deadline = deadline;
     o.limit = limit;
     return o;
+}
+
+// A stream socket bound to `path`, or -1.
+int boundSocket(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 std::vector<unsigned char> bytesOf(std::size_t n, unsigned char seed = 1)
@@ -507,11 +506,8 @@ TEST(HandOverServer, StaleSocketIsReplacedAndLiveOneIsLeftAlone)
     const std::string path = dir.path("TTrevantForm");
     {
         // What a window that died leaves behind: a socket file nobody listens on.
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const int fd = boundSocket(path);
+        ASSERT_GE(fd, 0);
         ::close(fd);
     }
     EXPECT_EQ(platform::sendHandOver(path, 1, {}).status, SendResult::Status::NoWindow);
@@ -703,5 +699,111 @@ TEST(HandOverServer, LockFileThatIsALinkOrNotOursStopsTheStart)
         Recorder rec(main);
         EXPECT_EQ(rec.server.start(optionsAt(path)), HandOverServer::StartResult::Failed);
         EXPECT_EQ(rec.server.problem(), HandOverProblem::LockOfAnotherUser) << rec.server.error();
+    }
+}
+
+// ---- the loop that moves whole buffers, for the server and the client ----
+
+TEST(HandOverTransfer, ANonBlockingSocketMovesABufferInPiecesAndResumesWhereItStopped)
+{
+    using platform::handover_detail::receiveAll;
+    using platform::handover_detail::sendAll;
+    using platform::handover_detail::Transfer;
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+    // Larger than the socket's buffer, so that the first send stops part way.
+    std::vector<unsigned char> out(4 << 20);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    std::vector<unsigned char> in(out.size());
+    std::size_t sent = 0, got = 0;
+    ASSERT_EQ(sendAll(pair[0], out, sent), Transfer::Pending);
+    ASSERT_GT(sent, 0u);
+    ASSERT_LT(sent, out.size());
+    int turns = 0;
+    for (Transfer s = Transfer::Pending; s != Transfer::Done; ++turns) {
+        ASSERT_LT(turns, 100000);
+        ASSERT_NE(receiveAll(pair[1], in, got), Transfer::Failed);
+        s = sendAll(pair[0], out, sent);
+        ASSERT_TRUE(s == Transfer::Pending || s == Transfer::Done);
+    }
+    EXPECT_EQ(receiveAll(pair[1], in, got), Transfer::Done);
+    EXPECT_EQ(got, in.size());
+    EXPECT_TRUE(in == out);
+
+    // Whatever came before the peer closed is kept; the close itself is told.
+    const unsigned char two[2] = {1, 2};
+    std::size_t twoSent = 0;
+    ASSERT_EQ(sendAll(pair[0], two, twoSent), Transfer::Done);
+    ::close(pair[0]);
+    std::array<unsigned char, 4> four{};
+    std::size_t fourGot = 0;
+    EXPECT_EQ(receiveAll(pair[1], four, fourGot), Transfer::Closed);
+    EXPECT_EQ(fourGot, 2u);
+    std::size_t more = 0;
+    EXPECT_EQ(sendAll(pair[1], two, more), Transfer::Closed); // a peer gone: no signal, no failure
+    ::close(pair[1]);
+}
+
+// The client against a window that stops at each step of the exchange in
+// turn: the step it stopped at is what the sender is told.
+TEST(HandOverClient, EachStepOfTheExchangeReportsItsOwnEnd)
+{
+    enum class Window { NeverReads, ReadsAndNeverAnswers, ReadsAndCloses, AnswersInPieces };
+    const struct {
+        Window window;
+        std::size_t blockSize;
+        SendResult::Status status;
+        const char* error;
+    } cases[] = {
+        {Window::NeverReads, 8 << 20, SendResult::Status::Failed, "timed out sending the message"},
+        {Window::ReadsAndNeverAnswers, 100, SendResult::Status::Failed, "timed out waiting for the result"},
+        {Window::ReadsAndCloses, 100, SendResult::Status::NotAccepted,
+         "the window closed the connection without a result"},
+        {Window::AnswersInPieces, 100, SendResult::Status::Delivered, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.window));
+        Folder dir;
+        const std::string path = dir.path("sock");
+        const int listener = boundSocket(path);
+        ASSERT_GE(listener, 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        std::atomic<bool> senderDone{false};
+        std::thread window([&] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            if (c.window != Window::NeverReads) {
+                std::vector<unsigned char> message(platform::FrameHeaderSize + c.blockSize);
+                std::size_t got = 0;
+                while (got < message.size()) {
+                    const ssize_t n = ::recv(fd, message.data() + got, message.size() - got, 0);
+                    if (n <= 0)
+                        break;
+                    got += static_cast<std::size_t>(n);
+                }
+                if (c.window == Window::AnswersInPieces) {
+                    const auto answer = platform::encodeResult(0xA1B2C3D4u);
+                    ::send(fd, answer.data(), 2, MSG_NOSIGNAL);
+                    std::this_thread::sleep_for(50ms);
+                    ::send(fd, answer.data() + 2, 2, MSG_NOSIGNAL);
+                }
+            }
+            if (c.window == Window::ReadsAndCloses) {
+                ::close(fd);
+                return;
+            }
+            while (!senderDone)
+                std::this_thread::sleep_for(5ms);
+            ::close(fd);
+        });
+        const SendResult r = platform::sendHandOver(path, 7, bytesOf(c.blockSize), 300ms);
+        senderDone = true;
+        window.join();
+        ::close(listener);
+        EXPECT_EQ(r.status, c.status) << r.error;
+        EXPECT_EQ(r.error, c.error);
+        if (c.status == SendResult::Status::Delivered) {
+            EXPECT_EQ(r.result, 0xA1B2C3D4u);
+        }
     }
 }

@@ -2,13 +2,13 @@
 // on the owner's thread, free on terminate.
 #include "platform/EventQueue.h"
 #include "platform/Thread.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -109,9 +109,8 @@ TEST(Thread, BodyReadsAndWritesNumbersWithADecimalPointUnderAnyLocale)
     // The window's toolkit sets the process locale from the environment; on
     // a Russian desktop that has a decimal comma. Such a locale is made here
     // from the system's locale sources, when it has them.
-    char dirTemplate[] = "/tmp/kordava-locale-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::string dir = dirTemplate;
+    const testing_support::TempDir folder("kordava-locale");
+    const std::string& dir = folder.dir();
     const std::string command =
         "localedef -i ru_RU -f UTF-8 " + dir + "/ru_RU.UTF-8 >/dev/null 2>&1";
     const bool made = std::system(command.c_str()) == 0;
@@ -136,7 +135,6 @@ TEST(Thread, BodyReadsAndWritesNumbersWithADecimalPointUnderAnyLocale)
     }
     std::setlocale(LC_ALL, before.c_str());
     unsetenv("LOCPATH");
-    std::filesystem::remove_all(dir);
     if (!comma)
         GTEST_SKIP() << "no ru_RU locale could be made (package locales)";
     ASSERT_EQ(onOwner, 55.0) << "the owner's locale has a decimal comma";

@@ -1,6 +1,7 @@
 // Files published whole, and files told apart by identity.
 #include "platform/Paths.h"
 #include "platform/WholeFile.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Folder {
-    std::string dir;
-    Folder()
-    {
-        char name[] = "/tmp/kordava-wholefile-XXXXXX";
-        dir = ::mkdtemp(name);
-    }
-    ~Folder() { fs::remove_all(dir); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-};
+using Folder = testing_support::TempDir;
 
 std::string readAll(const std::string& path)
 {
@@ -92,13 +84,13 @@ TEST(SameFile, TellsFilesApartByIdentityNotByName)
         bool same;
     } cases[] = {
         {f.path("track.plt"), f.path("track.plt"), true},
-        {f.path("track.plt"), f.dir + "/./sub/../track.plt", true},
+        {f.path("track.plt"), f.dir() + "/./sub/../track.plt", true},
         {f.path("track.plt"), f.path("link.plt"), true},
         {f.path("track.plt"), f.path("hard.plt"), true},
         {f.path("track.plt"), f.path("other.plt"), false},
         // Neither exists yet: the same place through a symlinked folder.
         {f.path("sub/new.wkt"), f.path("alias/new.wkt"), true},
-        {f.path("sub/new.wkt"), f.dir + "/sub/./new.wkt", true},
+        {f.path("sub/new.wkt"), f.dir() + "/sub/./new.wkt", true},
         {f.path("sub/new.wkt"), f.path("sub/new.kml"), false},
         {f.path("track.plt"), f.path("sub/track.plt"), false},
     };
@@ -108,7 +100,7 @@ TEST(SameFile, TellsFilesApartByIdentityNotByName)
     }
     // A bare name is found in the working folder.
     const fs::path before = fs::current_path();
-    fs::current_path(f.dir);
+    fs::current_path(f.dir());
     EXPECT_TRUE(platform::sameFile("track.plt", f.path("track.plt")));
     EXPECT_TRUE(platform::sameFile("./new.plt", f.path("new.plt")));
     fs::current_path(before);
@@ -129,17 +121,17 @@ TEST(WholeFile, TargetChangesOnlyWhenPublishedAndKeepsItsPermissions)
         std::fflush(file.stream());
         // Until published, the target holds what it held.
         EXPECT_EQ(readAll(target), "earlier");
-        EXPECT_EQ(namesIn(f.dir).size(), 2u);
+        EXPECT_EQ(namesIn(f.dir()).size(), 2u);
         file.discard();
     }
     EXPECT_EQ(readAll(target), "earlier");
-    EXPECT_EQ(namesIn(f.dir), std::vector<std::string>{"out.plt"});
+    EXPECT_EQ(namesIn(f.dir()), std::vector<std::string>{"out.plt"});
 
     int error = 0;
     ASSERT_TRUE(platform::writeWholeFile(target, "new text", error));
     EXPECT_EQ(readAll(target), "new text");
     EXPECT_EQ(modeOf(target), 0640u);
-    EXPECT_EQ(namesIn(f.dir), std::vector<std::string>{"out.plt"});
+    EXPECT_EQ(namesIn(f.dir()), std::vector<std::string>{"out.plt"});
 
     // A new file gets the bits any new file gets.
     const mode_t mask = ::umask(022);
@@ -177,7 +169,7 @@ TEST(WholeFile, StaleTemporaryOfAKilledWriterGoesWithTheNextWrite)
     ::waitpid(killed, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     const std::string stale = ".out.plt.kordava-tmp-" + std::to_string(killed);
-    EXPECT_EQ(namesIn(f.dir), std::vector<std::string>{stale});
+    EXPECT_EQ(namesIn(f.dir()), std::vector<std::string>{stale});
 
     // One of a process that still runs (the first process) is not ours to take.
     const std::string live = ".out.plt.kordava-tmp-1";
@@ -189,7 +181,7 @@ TEST(WholeFile, StaleTemporaryOfAKilledWriterGoesWithTheNextWrite)
     int error = 0;
     ASSERT_TRUE(platform::writeWholeFile(f.path("out.plt"), "whole", error));
     EXPECT_EQ(readAll(f.path("out.plt")), "whole");
-    EXPECT_EQ(namesIn(f.dir), (std::vector<std::string>{".other.plt.kordava-tmp-" + std::to_string(killed), live,
+    EXPECT_EQ(namesIn(f.dir()), (std::vector<std::string>{".other.plt.kordava-tmp-" + std::to_string(killed), live,
                                                           ".out.plt.kordava-tmp-x1", "out.plt"}));
 }
 
@@ -206,7 +198,7 @@ TEST(WholeFile, FailedWritesAreReportedAndLeaveTheEarlierFile)
     });
     EXPECT_EQ(code, EFBIG);
     EXPECT_EQ(readAll(target), "earlier");
-    EXPECT_EQ(namesIn(f.dir), std::vector<std::string>{"out.geojson"});
+    EXPECT_EQ(namesIn(f.dir()), std::vector<std::string>{"out.geojson"});
 
     // A device is written in place.
     int error = 0;
@@ -226,7 +218,7 @@ TEST(WholeFile, WritableFileInAClosedFolderIsWrittenInPlace)
     const std::string target = f.path("fail.ini");
     writeAll(target, "earlier");
     ::chmod(target.c_str(), 0666);
-    ::chmod(f.dir.c_str(), 0755);
+    ::chmod(f.dir().c_str(), 0755);
     // Another user may write the file but not the folder.
     const pid_t child = ::fork();
     if (child == 0) {
@@ -240,5 +232,5 @@ TEST(WholeFile, WritableFileInAClosedFolderIsWrittenInPlace)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readAll(target), "saved");
-    EXPECT_EQ(namesIn(f.dir), std::vector<std::string>{"fail.ini"});
+    EXPECT_EQ(namesIn(f.dir()), std::vector<std::string>{"fail.ini"});
 }

@@ -1,10 +1,8 @@
 #include "tests/support/TestSupport.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 namespace testing_support {
 
@@ -31,28 +29,6 @@ BuildResult runBuild(const std::string& input, const std::string& output, const 
     result.pointLines = job.pointLinesWritten;
     result.innerZones = job.innerZonesWritten;
     return result;
-}
-
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "kordava-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(dir_, ec);
-}
-
-std::string TempDir::write(const std::string& name, const std::string& bytes) const
-{
-    const std::string p = path(name);
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
 }
 
 std::string readFile(const std::string& path)

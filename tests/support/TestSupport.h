@@ -5,6 +5,7 @@
 #include "builder/Texts.h"
 #include "platform/EventQueue.h"
 #include "platform/Thread.h"
+#include "tests/support/TempDir.h"
 
 #include <functional>
 #include <string>
@@ -43,19 +44,6 @@ struct BuildResult {
 // calling thread until the termination callback has run.
 BuildResult runBuild(const std::string& input, const std::string& output, const BuildParameters& params = {},
                      ReceivedTrack received = nullptr);
-
-// Files in a fresh temporary folder, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& bytes) const;
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
-};
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);

@@ -1,10 +1,9 @@
-#include "platform/HandOver.h"
+#include "platform/HandOverServer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -19,76 +18,11 @@
 
 namespace platform {
 
+using handover_detail::fillAddress;
+using handover_detail::systemError;
+using handover_detail::Transfer;
+
 namespace {
-
-std::uint32_t readLe32(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void writeLe32(unsigned char* p, std::uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
-
-std::string systemError(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
-}
-
-// Whether `folder` may hold our socket: a real folder (no link), ours, with
-// mode 0700. The one rule for the runtime folder and for the /tmp fallback.
-HandOverProblem privateFolderProblem(const std::string& folder, std::string& error)
-{
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        error = systemError("cannot inspect " + folder);
-        return HandOverProblem::Other;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        error = folder + " is not a folder";
-        return HandOverProblem::FolderNotAFolder;
-    }
-    if (info.st_uid != ::geteuid()) {
-        error = folder + " belongs to another user";
-        return HandOverProblem::FolderOfAnotherUser;
-    }
-    if ((info.st_mode & 0777) != 0700) {
-        error = folder + " is not private (mode 0700)";
-        return HandOverProblem::FolderNotPrivate;
-    }
-    return HandOverProblem::None;
-}
-
-// The session's runtime folder, when the environment names an absolute one
-// that is fit to hold the socket; anything else is not trusted with it.
-std::optional<std::string> runtimeFolder()
-{
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (!dir || dir[0] != '/')
-        return std::nullopt;
-    std::string folder = dir;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    std::string error;
-    if (privateFolderProblem(folder, error) != HandOverProblem::None)
-        return std::nullopt;
-    return folder;
-}
-
-bool fillAddress(const std::string& path, sockaddr_un& address)
-{
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
 
 // True when something accepts connections on the socket at `path`. A full
 // backlog counts as alive too: somebody listens, only busily.
@@ -113,83 +47,6 @@ int remainingMs(std::chrono::steady_clock::time_point deadline)
 }
 
 } // namespace
-
-// ---- framing ----
-
-Frame decodeFrame(std::span<const unsigned char> bytes, std::uint32_t limit)
-{
-    Frame frame;
-    if (bytes.size() < FrameHeaderSize)
-        return frame;
-    frame.headerComplete = true;
-    frame.dwData = readLe32(bytes.data());
-    frame.cbData = readLe32(bytes.data() + 4);
-    if (frame.cbData > limit) {
-        frame.status = FrameStatus::TooLarge;
-        return frame;
-    }
-    frame.needed = FrameHeaderSize + static_cast<std::size_t>(frame.cbData);
-    if (bytes.size() < frame.needed)
-        return frame;
-    frame.status = FrameStatus::Complete;
-    frame.block = bytes.subspan(FrameHeaderSize, frame.cbData);
-    return frame;
-}
-
-std::array<unsigned char, FrameHeaderSize> encodeFrameHeader(std::uint32_t dwData, std::uint32_t cbData)
-{
-    std::array<unsigned char, FrameHeaderSize> header{};
-    writeLe32(header.data(), dwData);
-    writeLe32(header.data() + 4, cbData);
-    return header;
-}
-
-std::array<unsigned char, FrameResultSize> encodeResult(std::uint32_t result)
-{
-    std::array<unsigned char, FrameResultSize> bytes{};
-    writeLe32(bytes.data(), result);
-    return bytes;
-}
-
-std::uint32_t decodeResult(std::span<const unsigned char, FrameResultSize> bytes)
-{
-    return readLe32(bytes.data());
-}
-
-// ---- where the window listens ----
-
-std::string handOverFolder()
-{
-    if (auto folder = runtimeFolder())
-        return *folder;
-    return "/tmp/kordava-" + std::to_string(::geteuid());
-}
-
-bool handOverInRuntimeFolder()
-{
-    return runtimeFolder().has_value();
-}
-
-std::string handOverSocketPath()
-{
-    return handOverFolder() + "/" + HandOverSocketName;
-}
-
-HandOverProblem makePrivateFolder(const std::string& folder, std::string& error)
-{
-    if (::mkdir(folder.c_str(), 0700) == 0) {
-        // The umask can only take bits away; make the mode exactly 0700.
-        ::chmod(folder.c_str(), 0700);
-    } else if (errno != EEXIST) {
-        error = systemError("cannot create " + folder);
-        return HandOverProblem::Other;
-    }
-    // The folder may have been there before us, made by anybody: take it only
-    // when it is ours and closed to everybody else.
-    return privateFolderProblem(folder, error);
-}
-
-// ---- server ----
 
 // A message (or a refusal) handed to the main thread. The server's thread
 // never waits for it: it polls on and looks at the call when the main thread
@@ -257,7 +114,7 @@ HandOverServer::StartResult HandOverServer::start(const Options& options)
         // The session's runtime folder is taken only when it is private; the
         // /tmp fallback is made (or checked) here.
         const std::string folder = handOverFolder();
-        if (!runtimeFolder()) {
+        if (!handOverInRuntimeFolder()) {
             const HandOverProblem problem = makePrivateFolder(folder, error_);
             if (problem != HandOverProblem::None)
                 return fail(error_, problem);
@@ -515,15 +372,12 @@ bool HandOverServer::advance(Connection& c, short revents, std::chrono::steady_c
         [[fallthrough]];
     }
     case Connection::Stage::Answering: {
-        if ((revents & (POLLOUT | POLLHUP | POLLERR)) != 0) {
-            const ssize_t sent = ::send(c.fd, c.answer.data() + c.answered, c.answer.size() - c.answered,
-                                        MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (sent > 0)
-                c.answered += static_cast<std::size_t>(sent);
-            else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                return false;
-        }
-        return c.answered < c.answer.size() && now < c.deadline;
+        // The connection is non-blocking: the answer goes out as far as the
+        // socket takes it, and the rest on a later turn.
+        if ((revents & (POLLOUT | POLLHUP | POLLERR)) != 0 &&
+            handover_detail::sendAll(c.fd, c.answer, c.answered) != Transfer::Pending)
+            return false; // answered in full, or the sender has gone
+        return now < c.deadline;
     }
     }
     return false;
@@ -532,14 +386,12 @@ bool HandOverServer::advance(Connection& c, short revents, std::chrono::steady_c
 bool HandOverServer::readMore(Connection& c)
 {
     unsigned char* into = c.message ? c.message.get() : c.header.data();
-    const ssize_t got = ::recv(c.fd, into + c.got, c.needed - c.got, MSG_DONTWAIT);
-    if (got == 0)
-        return false; // the sender closed the connection early
-    if (got < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    c.got += static_cast<std::size_t>(got);
-    if (c.got < c.needed)
+    // Non-blocking: whatever has come so far, up to the part awaited.
+    const Transfer read = handover_detail::receiveAll(c.fd, {into, c.needed}, c.got);
+    if (read == Transfer::Pending)
         return true;
+    if (read != Transfer::Done)
+        return false; // the sender closed the connection early, or it broke
 
     if (!c.message) {
         const Frame head = decodeFrame(c.header, options_.limit);
@@ -618,109 +470,6 @@ void HandOverServer::post(Connection& c, std::shared_ptr<Call> call)
         const char byte = 'c';
         [[maybe_unused]] const auto written = ::write(wakeWrite_, &byte, 1);
     });
-}
-
-// ---- sender ----
-
-namespace {
-
-enum class Io { Ok, Closed, Failed };
-
-Io sendAll(int fd, const unsigned char* data, std::size_t size, std::string& error)
-{
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent > 0) {
-            data += sent;
-            size -= static_cast<std::size_t>(sent);
-            continue;
-        }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EPIPE || errno == ECONNRESET))
-            return Io::Closed;
-        error = sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? "timed out sending the message"
-                                                                      : systemError("send");
-        return Io::Failed;
-    }
-    return Io::Ok;
-}
-
-Io receiveAll(int fd, unsigned char* data, std::size_t size, std::string& error)
-{
-    while (size > 0) {
-        const ssize_t got = ::recv(fd, data, size, 0);
-        if (got > 0) {
-            data += got;
-            size -= static_cast<std::size_t>(got);
-            continue;
-        }
-        if (got == 0)
-            return Io::Closed;
-        if (errno == EINTR)
-            continue;
-        if (errno == ECONNRESET)
-            return Io::Closed;
-        error = errno == EAGAIN || errno == EWOULDBLOCK ? "timed out waiting for the result" : systemError("recv");
-        return Io::Failed;
-    }
-    return Io::Ok;
-}
-
-} // namespace
-
-SendResult sendHandOver(const std::string& socketPath, std::uint32_t dwData, std::span<const unsigned char> block,
-                        std::chrono::milliseconds timeout)
-{
-    SendResult r;
-    if (block.size() > UINT32_MAX) {
-        r.error = "the block is larger than one message can carry (4 GiB - 1 bytes)";
-        return r;
-    }
-    sockaddr_un address;
-    if (!fillAddress(socketPath, address)) {
-        r.error = "socket path too long: " + socketPath;
-        return r;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        r.error = systemError("socket");
-        return r;
-    }
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-    tv.tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (errno == ENOENT || errno == ECONNREFUSED) {
-            r.status = SendResult::Status::NoWindow;
-            r.error = "no window listens on " + socketPath;
-        } else {
-            r.error = systemError("cannot connect to " + socketPath);
-        }
-        ::close(fd);
-        return r;
-    }
-
-    const auto header = encodeFrameHeader(dwData, static_cast<std::uint32_t>(block.size()));
-    std::array<unsigned char, FrameResultSize> answer{};
-    Io io = sendAll(fd, header.data(), header.size(), r.error);
-    if (io == Io::Ok)
-        io = sendAll(fd, block.data(), block.size(), r.error);
-    if (io == Io::Ok)
-        io = receiveAll(fd, answer.data(), answer.size(), r.error);
-    ::close(fd);
-
-    if (io == Io::Ok) {
-        r.status = SendResult::Status::Delivered;
-        r.result = decodeResult(answer);
-    } else if (io == Io::Closed) {
-        r.status = SendResult::Status::NotAccepted;
-        r.error = "the window closed the connection without a result";
-    }
-    return r;
 }
 
 } // namespace platform
