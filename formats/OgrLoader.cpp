@@ -1,6 +1,8 @@
 // What the fronts and the builder link of the GIS formats: telling a PLT
 // file from the others, and loading the module for the rest. No GDAL here.
 #include "formats/OgrFormats.h"
+
+#include "formats/FormatTexts.h"
 #include "formats/OgrModule.h"
 
 #include "platform/Module.h"
@@ -85,7 +87,7 @@ bool readTrackWithOgr(const std::string& path, std::vector<DegreePoint>& points,
 {
     const auto read = moduleFunction<decltype(kordava_ogr_read_track)>(OgrReadEntry, error);
     if (!read) {
-        error = "Нет модуля GDAL: " + error;
+        error = format_texts::NoModule + error;
         return false;
     }
     return read(path.c_str(), &points, &error) == 0;

@@ -1,4 +1,5 @@
 // The GDAL module: tracks read from the GIS formats, zones written to them.
+#include "formats/FormatTexts.h"
 #include "formats/OgrModule.h"
 
 #include <cpl_conv.h>
@@ -70,7 +71,7 @@ public:
                 source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
                 toWgs84.reset(OGRCreateCoordinateTransformation(&source, &to));
                 if (!toWgs84) {
-                    error = withGdalMessage("Система координат не переводится в WGS 84");
+                    error = withGdalMessage(format_texts::NoTransform);
                     return false;
                 }
             }
@@ -112,7 +113,7 @@ private:
             y[i] = pending_[i].lat;
         }
         if (!pending_.empty() && !toWgs84.Transform(pending_.size(), x.data(), y.data())) {
-            error = withGdalMessage("Точки трека не переводятся в WGS 84");
+            error = withGdalMessage(format_texts::PointsNotTransformed);
             return false;
         }
         for (std::size_t i = 0; i < pending_.size(); ++i)
@@ -150,7 +151,7 @@ int readGpx(GDALDataset& dataset, std::vector<DegreePoint>& points, std::string&
         if (!points.empty())
             return 0;
     }
-    error = "В файле GPX нет трека, маршрута или точек";
+    error = format_texts::NoGpxTrack;
     return 1;
 }
 
@@ -165,7 +166,7 @@ extern "C" int kordava_ogr_read_track(const char* path, std::vector<DegreePoint>
                                    "KEEP_GEOM_COLUMNS=NO", nullptr};
     Dataset dataset(GDALDataset::Open(path, GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, options));
     if (!dataset) {
-        *error = withGdalMessage("Формат файла не распознан");
+        *error = withGdalMessage(format_texts::NotRecognised);
         return 1;
     }
     const std::string driver = dataset->GetDriver() ? dataset->GetDriver()->GetDescription() : "";
@@ -183,11 +184,11 @@ extern "C" int kordava_ogr_read_track(const char* path, std::vector<DegreePoint>
         collector.flush();
     }
     if (CPLGetLastErrorType() == CE_Failure) {
-        *error = withGdalMessage("Файл не читается");
+        *error = withGdalMessage(format_texts::NotReadable);
         return 1;
     }
     if (points->empty()) {
-        *error = csv && !anyGeometry ? "В файле CSV нет столбцов широты и долготы" : "В файле нет линии трека";
+        *error = csv && !anyGeometry ? format_texts::NoCsvColumns : format_texts::NoTrackLine;
         return 1;
     }
     return 0;

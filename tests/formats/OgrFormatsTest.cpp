@@ -3,6 +3,7 @@
 // sample converted by GPSBabel; the projected GeoPackage by ogr2ogr from
 // two-tracks.gpx), and every export is read back with GDAL's own API.
 #include "builder/TrackInput.h"
+#include "formats/FormatTexts.h"
 #include "formats/OgrFormats.h"
 #include "results/WrittenZones.h"
 #include "results/ZoneExport.h"
@@ -194,14 +195,14 @@ TEST(OgrTracks, BadInputsFailClearlyAndWriteNothing)
         const char* why;
     } cases[] = {
         {"empty.gpx", R"(<?xml version="1.0"?><gpx version="1.1" xmlns="http://www.topografix.com/GPX/1/1"></gpx>)",
-         "В файле GPX нет трека, маршрута или точек"},
+         format_texts::NoGpxTrack},
         {"points.kml",
          R"(<kml xmlns="http://www.opengis.net/kml/2.2"><Document><Placemark><Point><coordinates>37,55</coordinates>)"
          R"(</Point></Placemark></Document></kml>)",
-         "В файле нет линии трека"},
-        {"no-coordinates.csv", "time,speed\n1,20\n2,30\n", "В файле CSV нет столбцов широты и долготы"},
-        {"truncated.gpkg", gpkg.substr(0, 4096), "Формат файла не распознан"},
-        {"garbage.geojson", "{\"type\": ", "Формат файла не распознан"},
+         format_texts::NoTrackLine},
+        {"no-coordinates.csv", "time,speed\n1,20\n2,30\n", format_texts::NoCsvColumns},
+        {"truncated.gpkg", gpkg.substr(0, 4096), format_texts::NotRecognised},
+        {"garbage.geojson", "{\"type\": ", format_texts::NotRecognised},
     };
     for (const auto& c : cases) {
         write(dir.path(c.name), c.text);
@@ -313,8 +314,8 @@ TEST(OgrModule, MissingModuleIsSaidNotACrash)
 
     const cli_process::Result gpx = cli_process::run(dir, {fixture("two-tracks.gpx"), dir.path("a.plt")}, "", alone);
     EXPECT_EQ(gpx.status, 1) << gpx.err;
-    EXPECT_TRUE(cli_process::contains(gpx.err, "input: Не открыт входной файл\nalert: Нет модуля GDAL: the GDAL "
-                                               "module cannot be loaded: " +
+    EXPECT_TRUE(cli_process::contains(gpx.err, std::string("input: Не открыт входной файл\nalert: ") + format_texts::NoModule +
+                                                   "the GDAL module cannot be loaded: " +
                                                    dir.path("kordava-polygon-ogr.so")))
         << gpx.err;
     EXPECT_FALSE(fileExists(dir.path("a.plt")));
