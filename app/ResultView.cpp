@@ -250,33 +250,9 @@ bool ResultView::exportZones(ExportFormat format)
     if (!result_)
         return false;
     // The extension names the format, as it does on the command line.
-    QString extension, filter;
-    switch (format) {
-    case ExportFormat::GeoJson:
-        extension = QStringLiteral("geojson");
-        filter = QStringLiteral("GeoJSON (*.geojson)");
-        break;
-    case ExportFormat::Kml:
-        extension = QStringLiteral("kml");
-        filter = QStringLiteral("KML (*.kml)");
-        break;
-    case ExportFormat::Wkt:
-        extension = QStringLiteral("wkt");
-        filter = QStringLiteral("WKT (*.wkt)");
-        break;
-    case ExportFormat::GeoPackage:
-        extension = QStringLiteral("gpkg");
-        filter = QStringLiteral("GeoPackage (*.gpkg)");
-        break;
-    case ExportFormat::Shapefile:
-        extension = QStringLiteral("shp");
-        filter = QStringLiteral("Shapefile (*.shp)");
-        break;
-    case ExportFormat::FlatGeobuf:
-        extension = QStringLiteral("fgb");
-        filter = QStringLiteral("FlatGeobuf (*.fgb)");
-        break;
-    }
+    const ExportFormatName& named = exportFormatName(format);
+    const QString extension = QString::fromLatin1(named.extension);
+    const QString filter = QStringLiteral("%1 (*.%2)").arg(QString::fromLatin1(named.name), extension);
     QString path;
     if (!askFileName(extension, filter, path))
         return false;

@@ -454,19 +454,18 @@ std::optional<ExportFormat> exportFormatFor(const std::string& path)
     std::string ext = path.substr(dot + 1);
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == "geojson")
-        return ExportFormat::GeoJson;
-    if (ext == "kml")
-        return ExportFormat::Kml;
-    if (ext == "wkt")
-        return ExportFormat::Wkt;
-    if (ext == "gpkg")
-        return ExportFormat::GeoPackage;
-    if (ext == "shp")
-        return ExportFormat::Shapefile;
-    if (ext == "fgb")
-        return ExportFormat::FlatGeobuf;
+    for (const ExportFormatName& known : ExportFormatNames)
+        if (ext == known.extension)
+            return known.format;
     return std::nullopt;
+}
+
+const ExportFormatName& exportFormatName(ExportFormat format)
+{
+    for (const ExportFormatName& known : ExportFormatNames)
+        if (known.format == format)
+            return known;
+    return ExportFormatNames[0]; // every format is listed
 }
 
 std::int64_t ExportGeometry::vertices() const

@@ -27,6 +27,20 @@ inline bool writtenByOgr(ExportFormat format)
            format == ExportFormat::FlatGeobuf;
 }
 
+// Each format's file extension, which names it on the command line and in
+// the window's save dialogs, and the name those dialogs show.
+struct ExportFormatName {
+    ExportFormat format;
+    const char* extension;
+    const char* name;
+};
+inline constexpr ExportFormatName ExportFormatNames[] = {
+    {ExportFormat::GeoJson, "geojson", "GeoJSON"},      {ExportFormat::Kml, "kml", "KML"},
+    {ExportFormat::Wkt, "wkt", "WKT"},                  {ExportFormat::GeoPackage, "gpkg", "GeoPackage"},
+    {ExportFormat::Shapefile, "shp", "Shapefile"},      {ExportFormat::FlatGeobuf, "fgb", "FlatGeobuf"},
+};
+const ExportFormatName& exportFormatName(ExportFormat format);
+
 // By the file's extension (.geojson, .kml, .wkt, .gpkg, .shp, .fgb, any letter case).
 std::optional<ExportFormat> exportFormatFor(const std::string& path);
 
