@@ -21,6 +21,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNI
 cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
 # die_after_fork=0: some tests fork or run a child from a process that has
 # threads; ThreadSanitizer would otherwise end the child. It changes no
-# report.
-TSAN_OPTIONS=die_after_fork=0:halt_on_error=1:second_deadlock_stack=1 \
+# report. The suppressions name reports inside other projects' libraries
+# (tools/tsan-suppressions.txt says which and why).
+TSAN_OPTIONS=die_after_fork=0:halt_on_error=1:second_deadlock_stack=1:suppressions="$PWD/tools/tsan-suppressions.txt" \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
