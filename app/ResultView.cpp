@@ -75,10 +75,9 @@ ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidg
     gisButton = button(QStringLiteral("ГИС…"),
                        QStringLiteral("Сохранить зоны в формате GeoPackage, Shapefile или FlatGeobuf"));
     auto* gisFormats = new QMenu(gisButton);
-    for (const auto& [text, format] : {std::pair{QStringLiteral("GeoPackage…"), ExportFormat::GeoPackage},
-                                       std::pair{QStringLiteral("Shapefile…"), ExportFormat::Shapefile},
-                                       std::pair{QStringLiteral("FlatGeobuf…"), ExportFormat::FlatGeobuf}})
-        connect(gisFormats->addAction(text), &QAction::triggered, this, [this, format] { exportZones(format); });
+    for (const ExportFormat format : {ExportFormat::GeoPackage, ExportFormat::Shapefile, ExportFormat::FlatGeobuf})
+        connect(gisFormats->addAction(QString::fromLatin1(exportFormatName(format).name) + QStringLiteral("…")),
+                &QAction::triggered, this, [this, format] { exportZones(format); });
     gisButton->setMenu(gisFormats);
     if (!ogrBuilt())
         gisButton->hide();
