@@ -217,29 +217,13 @@ OGRPolygon polygon(const std::vector<Ring>& rings)
     return out;
 }
 
-const char* driverName(ExportFormat format)
-{
-    switch (format) {
-    case ExportFormat::GeoPackage:
-        return "GPKG";
-    case ExportFormat::Shapefile:
-        return "ESRI Shapefile";
-    case ExportFormat::FlatGeobuf:
-        return "FlatGeobuf";
-    case ExportFormat::GeoJson:
-    case ExportFormat::Kml:
-    case ExportFormat::Wkt:
-        break;
-    }
-    return nullptr;
-}
-
 bool writeDataset(ExportFormat format, const std::string& path, const std::string& layerName,
                   const ExportGeometry& geometry, const std::vector<ExportProperty>& properties, std::string& error)
 {
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName(format));
+    const char* driverName = exportFormatName(format).ogrDriver;
+    GDALDriver* driver = driverName ? GetGDALDriverManager()->GetDriverByName(driverName) : nullptr;
     if (!driver) {
-        error = std::string("GDAL has no driver ") + driverName(format);
+        error = std::string("GDAL has no driver ") + (driverName ? driverName : exportFormatName(format).name);
         return false;
     }
     Dataset dataset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));

@@ -460,13 +460,6 @@ std::optional<ExportFormat> exportFormatFor(const std::string& path)
     return std::nullopt;
 }
 
-const ExportFormatName& exportFormatName(ExportFormat format)
-{
-    for (const ExportFormatName& known : ExportFormatNames)
-        if (known.format == format)
-            return known;
-    return ExportFormatNames[0]; // every format is listed
-}
 
 std::int64_t ExportGeometry::vertices() const
 {

@@ -20,26 +20,35 @@
 
 enum class ExportFormat { GeoJson, Kml, Wkt, GeoPackage, Shapefile, FlatGeobuf };
 
-// The formats GDAL writes (formats/OgrFormats.h); formatExport writes the others.
-inline bool writtenByOgr(ExportFormat format)
-{
-    return format == ExportFormat::GeoPackage || format == ExportFormat::Shapefile ||
-           format == ExportFormat::FlatGeobuf;
-}
-
 // Each format's file extension, which names it on the command line and in
-// the window's save dialogs, and the name those dialogs show.
+// the window's save dialogs, the name those dialogs show, and GDAL's driver
+// for the formats GDAL writes (formats/OgrFormats.h; formatExport writes the
+// others, which have none).
 struct ExportFormatName {
     ExportFormat format;
     const char* extension;
     const char* name;
+    const char* ogrDriver;
 };
 inline constexpr ExportFormatName ExportFormatNames[] = {
-    {ExportFormat::GeoJson, "geojson", "GeoJSON"},      {ExportFormat::Kml, "kml", "KML"},
-    {ExportFormat::Wkt, "wkt", "WKT"},                  {ExportFormat::GeoPackage, "gpkg", "GeoPackage"},
-    {ExportFormat::Shapefile, "shp", "Shapefile"},      {ExportFormat::FlatGeobuf, "fgb", "FlatGeobuf"},
+    {ExportFormat::GeoJson, "geojson", "GeoJSON", nullptr},
+    {ExportFormat::Kml, "kml", "KML", nullptr},
+    {ExportFormat::Wkt, "wkt", "WKT", nullptr},
+    {ExportFormat::GeoPackage, "gpkg", "GeoPackage", "GPKG"},
+    {ExportFormat::Shapefile, "shp", "Shapefile", "ESRI Shapefile"},
+    {ExportFormat::FlatGeobuf, "fgb", "FlatGeobuf", "FlatGeobuf"},
 };
-const ExportFormatName& exportFormatName(ExportFormat format);
+
+// Inline, for the GDAL module links no library of ours.
+constexpr const ExportFormatName& exportFormatName(ExportFormat format)
+{
+    for (const ExportFormatName& known : ExportFormatNames)
+        if (known.format == format)
+            return known;
+    return ExportFormatNames[0]; // every format is listed
+}
+
+inline bool writtenByOgr(ExportFormat format) { return exportFormatName(format).ogrDriver != nullptr; }
 
 // By the file's extension (.geojson, .kml, .wkt, .gpkg, .shp, .fgb, any letter case).
 std::optional<ExportFormat> exportFormatFor(const std::string& path);
