@@ -16,14 +16,78 @@
 #include "builder/WalkStep.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// The row scan of column x from row `from` down: the next Visited cell with
+// Band directly below opens a descent through the band (the last row
+// cannot: below it lies the outside); the first cell of the descent that is
+// not Band either ends it (Visited: the scan goes on below that cell) or is
+// the top cell of a hole, whose row is returned. -1 when the column has no
+// further hole. The column is read a chunk of rows at a time as bit masks,
+// so the band's runs cost a few word operations each rather than a read
+// per cell, and tiles never written are skipped unread.
+std::int32_t nextHoleTop(const Raster& raster, std::int32_t x, std::int32_t from)
+{
+    const std::int32_t height = raster.height();
+    const std::int32_t chunk = raster.chunkRows();
+    const std::uint64_t all = chunk == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << chunk) - 1;
+    // The chunk read last: nothing changes during the scan, so a chunk is
+    // read once however many runs of the band it holds.
+    std::int32_t base = -1;
+    Raster::CellBits bits;
+    auto load = [&](std::int32_t row) {
+        const std::int32_t first = row & ~(chunk - 1);
+        if (first != base) {
+            base = first;
+            bits = raster.cellBits(x, base);
+        }
+    };
+    for (std::int32_t y = from; y < height - 1;) {
+        if ((y & ~(chunk - 1)) != base) {
+            y = raster.nextWrittenRow(x, y);
+            if (y >= height - 1)
+                break;
+            load(y);
+        }
+        // Band below each row; the chunk's last row looks into the next one.
+        std::uint64_t bandBelow = bits.band >> 1;
+        if ((bits.visited >> (chunk - 1) & 1) != 0 && raster.read(x, base + chunk) == Raster::Band)
+            bandBelow |= std::uint64_t(1) << (chunk - 1);
+        const std::uint64_t openers = bits.visited & bandBelow & (all << (y - base));
+        if (openers == 0) {
+            y = base + chunk;
+            continue;
+        }
+        // The descent: the first row after the opener that is not Band.
+        std::int32_t end = base + std::countr_zero(openers) + 1;
+        for (;;) {
+            load(end);
+            const std::uint64_t notBand = ~bits.band & all & (all << (end - base));
+            if (notBand != 0) {
+                end = base + std::countr_zero(notBand);
+                break;
+            }
+            end = base + chunk;
+        }
+        if (end >= height)
+            break;
+        if ((bits.visited >> (end - base) & 1) == 0)
+            return end;
+        y = end + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
 void Potok::traceInnerZones(Raster& raster)
 {
     const std::int32_t width = raster.width();
-    const std::int32_t height = raster.height();
     // Written as the last value of every point line: 1 on a zone's first line,
     // which with its code 1 opens a new segment of the polygon.
     std::int32_t firstPointFlag = 0;
@@ -91,39 +155,18 @@ void Potok::traceInnerZones(Raster& raster)
     // column of the westernmost track point; columns further west are not
     // searched.
     for (curX = bandWidth / 2 > 0 ? bandWidth / 2 : 0; curX < width; ++curX) {
-        // The raster is read column by column, top down.
-        const Raster::Column column = raster.column(curX);
         curY = 0;
-        while (curY < height) {
-            // Row scan: the next Visited cell with Band directly below opens a
-            // descent. The last row cannot: below it lies the outside.
-            // Parts of the column the band never reached are skipped unread.
-            const std::int32_t hit = raster.findInColumn(curX, curY, height - 2, Raster::Visited);
-            if (hit < 0)
+        for (;;) {
+            const std::int32_t top = nextHoleTop(raster, curX, curY);
+            if (top < 0)
                 break;
-            curY = hit;
-            if (column[curY + 1] != Raster::Band) {
-                ++curY;
-                continue;
-            }
-            // Descent through the band. Its first cell is Band, so the first
-            // cell that is not Band either ends the descent (Visited: the scan
-            // goes on below it) or is a hole's top cell under a Band cell.
-            ++curY;
-            while (curY < height && column[curY] == Raster::Band)
-                ++curY;
-            if (curY >= height)
-                break;
-            if (column[curY] == Raster::Visited) {
-                ++curY;
-                continue;
-            }
-            --curY;
+            // The zone starts on the Band cell above the hole's top cell.
+            curY = top - 1;
             if (!traceZone())
                 return;
             // Back on the start cell: the scan goes on at the hole's top cell,
             // crosses the hole and descends again from its lower edge.
-            ++curY;
+            curY = top;
         }
 
         if (Terminated()) {

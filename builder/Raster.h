@@ -30,12 +30,16 @@
 //   touching them. Whoever writes ink through at() marks it with
 //   markWritten(); write() and fillColumn() mark by themselves.
 // The searches go column by column, top down: the outer walk's start search
-// and the hole search (findInColumn, forWrittenRows, column()).
+// (findInColumn), and the gap closing and the hole search, which read a
+// column 64 rows at a time as bit masks (cellBits, nextWrittenRow).
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class Raster {
 public:
@@ -196,6 +200,63 @@ public:
             visit(static_cast<std::int32_t>(runStart - top) << rowShift_,
                   std::min<std::int64_t>(height_, static_cast<std::int64_t>(tile - top) << rowShift_) - 1);
         }
+    }
+
+    // ---- a column a chunk of rows at a time ----
+    // The searches that read a column cell by cell take it in chunks
+    // instead: chunkRows() rows (64, or a tile's height when that is less),
+    // each inside one tile, starting at a multiple of chunkRows().
+    std::int32_t chunkRows() const { return std::min<std::int32_t>(64, rowMask_ + 1); }
+    // Which rows of a chunk hold Band and which Visited: bit k for row
+    // firstRow + k of column x. firstRow starts a chunk; rows outside the
+    // raster and tiles never written give no bits, without being touched.
+    struct CellBits {
+        std::uint64_t band = 0, visited = 0;
+    };
+    CellBits cellBits(std::int32_t x, std::int32_t firstRow) const
+    {
+        if (!contains(x, firstRow))
+            return {};
+        const std::size_t i = index(x, firstRow);
+        if (!tileWritten(i / TileBytes))
+            return {};
+        const std::uint8_t* c = cells_ + i;
+        CellBits bits;
+#if defined(__SSE2__)
+        // A chunk of 64 rows is 64 bytes at a multiple of 64 in a page.
+        if (rowMask_ >= 63) {
+            const __m128i band = _mm_set1_epi8(static_cast<char>(Band));
+            const __m128i visited = _mm_set1_epi8(static_cast<char>(Visited));
+            for (int k = 0; k < 4; ++k) {
+                const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(c) + k);
+                const auto shift = static_cast<unsigned>(16 * k);
+                bits.band |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, band))))
+                             << shift;
+                bits.visited |=
+                    std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, visited))))
+                    << shift;
+            }
+            return bits;
+        }
+#endif
+        const std::int32_t rows = chunkRows();
+        for (std::int32_t k = 0; k < rows; ++k) {
+            bits.band |= std::uint64_t(c[k] == Band) << k;
+            bits.visited |= std::uint64_t(c[k] == Visited) << k;
+        }
+        return bits;
+    }
+    // The first row from fromRow on that lies in a written tile of column
+    // x, or height() when there is none.
+    std::int32_t nextWrittenRow(std::int32_t x, std::int32_t fromRow) const
+    {
+        if (fromRow >= height_)
+            return height_;
+        const std::size_t top = index(x, 0) / TileBytes, end = top + static_cast<std::size_t>(tilesDown_);
+        const std::size_t tile = nextWrittenTile(top + static_cast<std::size_t>(fromRow >> rowShift_), end);
+        if (tile == end)
+            return height_;
+        return std::max(fromRow, static_cast<std::int32_t>(tile - top) << rowShift_);
     }
 
 private:

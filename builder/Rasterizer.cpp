@@ -14,6 +14,7 @@
 #include "builder/RoundPen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -42,18 +43,28 @@ std::int64_t scaledLongitude(std::int64_t d, std::int32_t earthCurvature, double
 // by at most one cell; no hole wider than one cell is touched.
 //
 // Three of four neighbours include N or S, so a cell that fills lies right
-// above or below a run of Band in its own column: the scan finds the runs in
-// the rows the pen wrote and looks only at the cell above and the cell below
-// each, never at the rest of the raster.
+// above or below a run of Band in its own column: the scan finds the runs'
+// ends in the tiles the pen wrote, a chunk of rows at a time as bit masks,
+// and looks only at the cell above and the cell below each, never at the
+// rest of the raster. The masks may go stale as cells fill; that is fine,
+// since a filled cell puts its own neighbours on the stack.
 void closeOneCellGaps(Raster& raster)
 {
     auto isBand = [&](std::int32_t x, std::int32_t y) { return raster.read(x, y) == Raster::Band; };
     auto fills = [&](std::int32_t x, std::int32_t y) {
-        return raster.read(x, y) == Raster::Background &&
-               isBand(x, y - 1) + isBand(x, y + 1) + isBand(x - 1, y) + isBand(x + 1, y) >= 3;
+        if (raster.read(x, y) != Raster::Background)
+            return false;
+        // Three of the four: stop at the second one missing.
+        int missing = 0;
+        for (const CellPos n : {CellPos{x, y - 1}, CellPos{x, y + 1}, CellPos{x - 1, y}, CellPos{x + 1, y}})
+            if (!isBand(n.x, n.y) && ++missing > 1)
+                return false;
+        return true;
     };
     std::vector<CellPos> pending;
     auto closeFrom = [&](std::int32_t x, std::int32_t y) {
+        if (!fills(x, y))
+            return;
         pending.push_back({x, y});
         while (!pending.empty()) {
             const CellPos c = pending.back();
@@ -67,21 +78,23 @@ void closeOneCellGaps(Raster& raster)
             }
         }
     };
+    const std::int32_t height = raster.height();
+    const std::int32_t chunk = raster.chunkRows();
     for (std::int32_t x = 0; x < raster.width(); ++x) {
-        const Raster::Column column = raster.column(x);
-        raster.forWrittenRows(x, [&](std::int32_t first, std::int32_t last) {
-            for (std::int32_t y = first; y <= last;) {
-                const std::int32_t top = raster.findInColumn(x, y, last, Raster::Band);
-                if (top < 0)
-                    break;
-                std::int32_t bottom = top;
-                while (bottom < last && column[bottom + 1] == Raster::Band)
-                    ++bottom;
-                closeFrom(x, top - 1);
-                closeFrom(x, bottom + 1);
-                y = bottom + 1;
-            }
-        });
+        for (std::int32_t base = raster.nextWrittenRow(x, 0); base < height;
+             base = raster.nextWrittenRow(x, base + chunk)) {
+            const std::uint64_t band = raster.cellBits(x, base).band;
+            if (band == 0)
+                continue;
+            // A run's top has no Band above it, its end none below, the
+            // chunk's first and last rows looking into the chunks beside.
+            const std::uint64_t above = band << 1 | std::uint64_t(isBand(x, base - 1));
+            const std::uint64_t below = band >> 1 | std::uint64_t(isBand(x, base + chunk)) << (chunk - 1);
+            for (std::uint64_t tops = band & ~above; tops != 0; tops &= tops - 1)
+                closeFrom(x, base + std::countr_zero(tops) - 1);
+            for (std::uint64_t ends = band & ~below; ends != 0; ends &= ends - 1)
+                closeFrom(x, base + std::countr_zero(ends) + 1);
+        }
     }
 }
 

@@ -113,8 +113,8 @@ TEST(Raster, NarrowAndLowRastersTakeTilesOfTheirShape)
 TEST(Raster, EveryTileShapeReadsWhatWasWritten)
 {
     // Narrow, low and square rasters against a plain array of the same
-    // cells: reads, neighbour masks, column reads and searches, and the
-    // written runs covering every written cell.
+    // cells: reads, neighbour masks, column reads, searches and chunks of
+    // bits, and the written runs covering every written cell.
     const std::pair<std::int32_t, std::int32_t> shapes[] = {{5, 400'000}, {400'000, 5}, {40, 60'000}, {200, 150}};
     for (const auto& shape : shapes) {
         // Plain copies: lambdas below capture them (clang 14 takes no
@@ -174,6 +174,21 @@ TEST(Raster, EveryTileShapeReadsWhatWasWritten)
             }
             if (r.findInColumn(x, 0, h - 1, Raster::Band) != firstBand)
                 ++mismatches;
+            // The same column as chunks of bits, and the skip to written rows.
+            const std::int32_t chunk = r.chunkRows();
+            std::int32_t written = h;
+            for (std::int32_t base = (h - 1) / chunk * chunk; base >= 0; base -= chunk) {
+                std::uint64_t band = 0, visited = 0;
+                for (std::int32_t k = 0; k < chunk && base + k < h; ++k) {
+                    band |= std::uint64_t(cell(x, base + k) == Raster::Band) << k;
+                    visited |= std::uint64_t(cell(x, base + k) == Raster::Visited) << k;
+                    if (covered[static_cast<std::size_t>(base + k)])
+                        written = std::min(written, base + k);
+                }
+                const Raster::CellBits bits = r.cellBits(x, base);
+                if (bits.band != band || bits.visited != visited || r.nextWrittenRow(x, base) != written)
+                    ++mismatches;
+            }
         }
         EXPECT_EQ(mismatches, 0);
     }
