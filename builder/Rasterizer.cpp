@@ -83,17 +83,35 @@ void closeOneCellGaps(Raster& raster)
     for (std::int32_t x = 0; x < raster.width(); ++x) {
         for (std::int32_t base = raster.nextWrittenRow(x, 0); base < height;
              base = raster.nextWrittenRow(x, base + chunk)) {
-            const std::uint64_t band = raster.cellBits(x, base).band;
+            const Raster::CellBits bits = raster.cellBits(x, base);
+            const std::uint64_t band = bits.band, visited = bits.visited;
             if (band == 0)
                 continue;
             // A run's top has no Band above it, its end none below, the
             // chunk's first and last rows looking into the chunks beside.
             const std::uint64_t above = band << 1 | std::uint64_t(isBand(x, base - 1));
             const std::uint64_t below = band >> 1 | std::uint64_t(isBand(x, base + chunk)) << (chunk - 1);
+            // Inside the chunk the masks already tell the cell's own state and
+            // both its vertical neighbours: Band on the run's side, and
+            // `far` on the other, so only its west and east are read, and
+            // only the cells that may fill go to closeFrom.
+            auto look = [&](std::int32_t row, std::uint64_t far) {
+                const std::int32_t k = row - base;
+                if (k < 0 || k >= chunk) {
+                    closeFrom(x, row);
+                    return;
+                }
+                if ((visited >> k & 1) != 0)
+                    return;
+                const bool mayFill = (far >> k & 1) != 0 ? isBand(x - 1, row) || isBand(x + 1, row)
+                                                          : isBand(x - 1, row) && isBand(x + 1, row);
+                if (mayFill)
+                    closeFrom(x, row);
+            };
             for (std::uint64_t tops = band & ~above; tops != 0; tops &= tops - 1)
-                closeFrom(x, base + std::countr_zero(tops) - 1);
+                look(base + std::countr_zero(tops) - 1, above);
             for (std::uint64_t ends = band & ~below; ends != 0; ends &= ends - 1)
-                closeFrom(x, base + std::countr_zero(ends) + 1);
+                look(base + std::countr_zero(ends) + 1, below);
         }
     }
 }
