@@ -19,7 +19,8 @@
 //                with a time budget, with GEOS time / build time (the target:
 //                5 or more);
 //   opencv/CASE  the raster peer (OpenCvPeer.h), file in and file out, on
-//                this thread as the build runs; then both as whole processes,
+//                this thread as the build runs, writing its file plainly and
+//                then publishing it as the build does; then both as whole processes,
 //                the command-line tool and the peer's own program, started
 //                in turn from the small runner, for their wall times and the
 //                peer's peak memory.
@@ -104,7 +105,7 @@ struct Row {
     std::optional<bench::ProcessResult> fresh;
     // The raster peer: in-process, and both sides as whole processes
     // (medians of runs taken in turn).
-    std::optional<double> opencvMs, wholeOursMs, wholeOpencvMs;
+    std::optional<double> opencvMs, opencvPublishedMs, wholeOursMs, wholeOpencvMs;
     std::int64_t opencvVertices = 0, opencvBandCells = 0, opencvWidth = 0, opencvHeight = 0;
     int opencvHoles = 0;
     long opencvPeakKiB = 0;
@@ -376,6 +377,16 @@ void opencvBenchmark(benchmark::State& state, bench::Case c)
         total += result.seconds * 1000;
     }
     row.opencvMs = total / static_cast<double>(state.iterations());
+    // The same job publishing its file as the build does, as many times.
+    {
+        bench::OpenCvJob published = job;
+        published.publishWhole = true;
+        double publishedTotal = 0;
+        const auto runs = std::max<benchmark::IterationCount>(1, state.iterations());
+        for (benchmark::IterationCount i = 0; i < runs; ++i)
+            publishedTotal += bench::runOpenCvPeer(published).seconds * 1000;
+        row.opencvPublishedMs = publishedTotal / static_cast<double>(runs);
+    }
     row.opencvVertices = result.vertices;
     row.opencvHoles = result.holes;
     row.opencvWidth = result.width;
@@ -400,6 +411,8 @@ void opencvBenchmark(benchmark::State& state, bench::Case c)
     state.counters["peak_MiB"] = static_cast<double>(row.opencvPeakKiB) / 1024.0;
     if (row.buildMs)
         state.counters["x_opencv"] = *row.buildMs / *row.opencvMs;
+    if (row.buildMs)
+        state.counters["x_opencv_published"] = *row.buildMs / *row.opencvPublishedMs;
 }
 
 // ---- scale ----
@@ -597,8 +610,9 @@ std::string summary(const std::string& machineBefore)
     // In-process: the build's Execute() and the peer's job, both file in and
     // file out; GEOS from points in memory.
     out << "| points | span | res | raster (cells) | read | draw | outer | inner | build ms | GEOS ms | OpenCV ms | "
-           "floor ms (read + band) | ours / GEOS | ours / OpenCV | ours / floor |\n";
-    out << "|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|\n";
+           "OpenCV published ms | floor ms (read + band) | ours / GEOS | ours / OpenCV | ours / OpenCV published | "
+           "ours / floor |\n";
+    out << "|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|\n";
     for (const Row& r : rows) {
         char raster[96];
         std::snprintf(raster, sizeof raster, "%lld x %lld (%.1f M)", static_cast<long long>(r.width),
@@ -614,9 +628,10 @@ std::string summary(const std::string& machineBefore)
             floorParts += " (" + ms(r.readOnceMs) + " + " + ms(r.touchOnceMs) + ")";
         out << trackColumns(r.c) << raster << " | " << ms(r.readMs) << " | " << ms(r.drawMs) << " | "
             << ms(r.outerMs) << " | " << ms(r.innerMs) << " | " << ms(r.buildMs) << " | "
-            << (r.geosCut ? "> " : "") << ms(r.geosMs) << " | " << ms(r.opencvMs) << " | " << floorParts << " | "
-            << against(r.geosMs, cut) << " | " << against(r.opencvMs, "") << " | " << against(r.floorMs, "")
-            << " |\n";
+            << (r.geosCut ? "> " : "") << ms(r.geosMs) << " | " << ms(r.opencvMs) << " | "
+            << ms(r.opencvPublishedMs) << " | " << floorParts << " | " << against(r.geosMs, cut) << " | "
+            << against(r.opencvMs, "") << " | " << against(r.opencvPublishedMs, "") << " | "
+            << against(r.floorMs, "") << " |\n";
     }
 
     // Whole processes, started in turn from the small runner: the

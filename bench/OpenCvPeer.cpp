@@ -3,6 +3,7 @@
 #include "builder/GroundScale.h"
 #include "builder/Raster.h"
 #include "builder/TrackInput.h"
+#include "platform/WholeFile.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -69,7 +70,12 @@ OpenCvResult runOpenCvPeer(const OpenCvJob& job)
     std::vector<cv::Vec4i> hierarchy;
     cv::findContours(mask, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
 
-    std::FILE* out = std::fopen(job.output.c_str(), "wb");
+    platform::WholeFile whole(job.output);
+    std::FILE* out = nullptr;
+    if (job.publishWhole)
+        out = whole.open() ? whole.stream() : nullptr;
+    else
+        out = std::fopen(job.output.c_str(), "wb");
     if (!out)
         return result;
     plt::writeLine(out, plt::HeaderLine1);
@@ -92,7 +98,7 @@ OpenCvResult runOpenCvPeer(const OpenCvJob& job)
             ++result.vertices;
         }
     }
-    result.ok = std::fclose(out) == 0;
+    result.ok = job.publishWhole ? whole.publish() : std::fclose(out) == 0;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (job.countBand)
         result.bandCells = cv::countNonZero(mask);

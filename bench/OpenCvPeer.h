@@ -21,6 +21,10 @@
 // are in docs/performance.md.
 //
 // The whole job is timed, file in and file out, as the build's Execute() is.
+// The peer writes its file plainly (fopen, fwrite, fclose) unless asked to
+// publish it as the build does (platform/WholeFile.h: a temporary synced to
+// the disk, renamed over the target, the folder synced), which on a small
+// track is most of either side's time.
 #include <cstdint>
 #include <string>
 
@@ -41,6 +45,7 @@ struct OpenCvJob {
     int bandWidth = 20;
     bool antiAliased = false; // LINE_AA instead of LINE_8
     bool countBand = false;   // fill bandCells (untimed)
+    bool publishWhole = false; // write the output as the build publishes its own
 };
 
 OpenCvResult runOpenCvPeer(const OpenCvJob& job);
