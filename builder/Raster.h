@@ -47,6 +47,10 @@ public:
     static constexpr int Visited = 0x80;    // outline cell a tracer stood on (grey)
     static constexpr int Band = 0xFF;       // drawn track (black)
     static constexpr int Outside = -1;      // what a read outside the raster yields
+    // A cell holds one of the three states; Band and Visited alone carry the
+    // ink bit, which the neighbour mask reads.
+    static constexpr int InkBit = 0x80;
+    static_assert((Band & InkBit) != 0 && (Visited & InkBit) != 0 && (Background & InkBit) == 0);
 
     Raster() = default;
     ~Raster();
@@ -127,7 +131,7 @@ public:
                 return 0;
             const std::uint8_t* c = cells_ + i;
             const std::ptrdiff_t across = std::ptrdiff_t(1) << rowShift_; // next column
-            auto set = [](std::uint8_t v) { return v == Band || v == Visited ? 1u : 0u; };
+            auto set = [](std::uint8_t v) { return (v & InkBit) != 0 ? 1u : 0u; };
             return set(c[-across - 1]) | set(c[-1]) << 1 | set(c[across - 1]) << 2 | set(c[-across]) << 3 |
                    set(c[across]) << 4 | set(c[-across + 1]) << 5 | set(c[1]) << 6 | set(c[across + 1]) << 7;
         }
