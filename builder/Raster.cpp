@@ -130,7 +130,7 @@ bool Raster::fitsInMemory(std::int64_t bytes)
     return !available || static_cast<std::uint64_t>(bytes + SpareBytes) <= *available;
 }
 
-void Raster::fillColumn(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow, int value)
+void Raster::fillColumnAcrossTiles(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow, int value)
 {
     // One run of rows per tile the column crosses.
     for (std::int32_t y = firstRow; y <= lastRow;) {

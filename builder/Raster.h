@@ -36,6 +36,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -165,7 +166,19 @@ public:
     Column column(std::int32_t x) const { return Column(cells_ + index(x, 0), rowShift_); }
 
     // Sets rows firstRow..lastRow of column x to value, and marks them.
-    void fillColumn(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow, int value);
+    // A pen's run nearly always lies in one tile: that case is written here,
+    // inline, and only a run across tiles takes the loop.
+    void fillColumn(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow, int value)
+    {
+        if (firstRow > lastRow || (firstRow ^ lastRow) > rowMask_) {
+            fillColumnAcrossTiles(x, firstRow, lastRow, value);
+            return;
+        }
+        const std::size_t i = index(x, firstRow);
+        std::memset(cells_ + i, value, static_cast<std::size_t>(lastRow - firstRow + 1));
+        if (value != Background)
+            markTile(i / TileBytes);
+    }
 
     // ---- written tiles ----
     static constexpr int TileBytesShift = 12;
@@ -283,6 +296,7 @@ private:
         }
         return end;
     }
+    void fillColumnAcrossTiles(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow, int value);
     void markTile(std::size_t tile) { written_[tile / 64] |= std::uint64_t(1) << (tile % 64); }
     void release();
 
