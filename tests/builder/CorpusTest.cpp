@@ -189,6 +189,65 @@ TEST_P(Corpus, EveryOuterWalkClosesAndEveryHoleIsTracedOnce)
                 static_cast<long long>(tally.zones), seconds);
 }
 
+// A long track with loops along a parallel makes a raster of 140 rows and
+// 40,000 columns, whose tiles are lower than 64 rows; along a meridian, one
+// of 140 columns, whose tiles are narrower than 64 columns. The searches that read columns a chunk
+// of rows at a time must find every hole there too.
+TEST(CorpusShapes, LowAndNarrowRastersHaveEveryHoleTracedOnce)
+{
+    TempDir dir;
+    for (const bool alongParallel : {true, false}) {
+        std::vector<trackgen::Fix> fixes;
+        for (int i = 1; i <= 1750; ++i) {
+            const double along = 0.0004 * i;
+            fixes.push_back({0, along});
+            if (i % 60 == 0)
+                for (int a = 0; a <= 360; a += 10) {
+                    const double r = a * 3.14159265358979 / 180;
+                    fixes.push_back({0.0006 * std::sin(r), along + 0.002 * (1 - std::cos(r))});
+                }
+        }
+        for (trackgen::Fix& f : fixes) {
+            const double across = f.latitude, along = f.longitude;
+            f.latitude = alongParallel ? 55.75 + across : 50.0 + 0.6 * along;
+            f.longitude = alongParallel ? 37.0 + along : 37.0 + 1.56 * across; // 1 / cos(50.2 degrees)
+        }
+        const std::string input = dir.path(alongParallel ? "low.plt" : "narrow.plt");
+        ASSERT_TRUE(trackgen::writePlt(input, fixes, "shape"));
+        SCOPED_TRACE(input);
+
+        InlineMainThread main;
+        inner_audit::ZoneFollower status;
+        Potok job(main, status);
+        BuildParameters params;
+        params.resolution = 10;
+        applyParameters(job, params);
+        job.inputName = input;
+        job.inputFile = std::fopen(input.c_str(), "rb");
+        job.outputFile = std::fopen(dir.path("out.plt").c_str(), "wb");
+        ASSERT_TRUE(job.inputFile && job.outputFile);
+        std::int32_t allocated = 0;
+        ASSERT_EQ(job.readTrack(allocated), static_cast<int>(fixes.size()));
+        job.computeBounds();
+        Raster raster;
+        ASSERT_TRUE(job.drawTrack(raster));
+        if (alongParallel)
+            EXPECT_LT(raster.tileHeight(), 64) << raster.width() << " x " << raster.height();
+        else
+            EXPECT_LT(raster.tileWidth(), 64) << raster.width() << " x " << raster.height();
+        job.traceOuterZone(raster);
+        ASSERT_TRUE(job.curX == job.startX && job.curY == job.startY) << "the outer walk did not close";
+        job.verbose = 1;
+        status.tracing = true;
+        job.traceInnerZones(raster);
+        Tally tally;
+        checkInnerZones(raster, job, status, tally);
+        EXPECT_GE(tally.holes, 25);
+        std::fclose(job.inputFile);
+        std::fclose(job.outputFile);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tracks, Corpus, ::testing::ValuesIn(trackgen::AllKinds), [](const auto& info) {
     std::string name = trackgen::kindName(info.param);
     name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
