@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace bench {
@@ -70,12 +71,14 @@ OpenCvResult runOpenCvPeer(const OpenCvJob& job)
     std::vector<cv::Vec4i> hierarchy;
     cv::findContours(mask, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
 
-    platform::WholeFile whole(job.output);
+    std::optional<platform::WholeFile> whole;
     std::FILE* out = nullptr;
-    if (job.publishWhole)
-        out = whole.open() ? whole.stream() : nullptr;
-    else
+    if (job.publishWhole) {
+        whole.emplace(job.output);
+        out = whole->open() ? whole->stream() : nullptr;
+    } else {
         out = std::fopen(job.output.c_str(), "wb");
+    }
     if (!out)
         return result;
     plt::writeLine(out, plt::HeaderLine1);
@@ -98,7 +101,7 @@ OpenCvResult runOpenCvPeer(const OpenCvJob& job)
             ++result.vertices;
         }
     }
-    result.ok = job.publishWhole ? whole.publish() : std::fclose(out) == 0;
+    result.ok = whole ? whole->publish() : std::fclose(out) == 0;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (job.countBand)
         result.bandCells = cv::countNonZero(mask);

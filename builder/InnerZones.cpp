@@ -15,11 +15,8 @@
 #include "builder/Potok.h"
 #include "builder/WalkStep.h"
 
-#include <algorithm>
 #include <bit>
-#include <cstdio>
-#include <cstring>
-#include <vector>
+#include <cstdint>
 
 namespace {
 

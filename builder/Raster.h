@@ -170,7 +170,9 @@ public:
     // inline, and only a run across tiles takes the loop.
     void fillColumn(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow, int value)
     {
-        if (firstRow > lastRow || (firstRow ^ lastRow) > rowMask_) {
+        if (firstRow > lastRow)
+            return;
+        if ((firstRow ^ lastRow) > rowMask_) {
             fillColumnAcrossTiles(x, firstRow, lastRow, value);
             return;
         }

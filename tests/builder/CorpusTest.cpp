@@ -114,6 +114,54 @@ void checkInnerZones(const Raster& raster, const Potok& job, const inner_audit::
     }
 }
 
+// A build run step by step in Execute's order, up to the outer walk;
+// traceInner() then traces the inner zones with a verbose line per step, so
+// that the audit can follow each zone. A step runs only when the one before
+// it went through.
+struct StepwiseBuild {
+    InlineMainThread main;
+    inner_audit::ZoneFollower status;
+    Potok job{main, status};
+    Raster raster;
+    int pointsRead = 0;
+    bool drawn = false;
+
+    StepwiseBuild(const std::string& input, const std::string& output, const BuildParameters& params)
+    {
+        applyParameters(job, params);
+        job.inputName = input;
+        job.inputFile = std::fopen(input.c_str(), "rb");
+        job.outputFile = std::fopen(output.c_str(), "wb");
+        if (!job.inputFile || !job.outputFile)
+            return;
+        std::int32_t allocated = 0;
+        pointsRead = job.readTrack(allocated);
+        if (pointsRead <= 0)
+            return;
+        job.computeBounds();
+        drawn = job.drawTrack(raster);
+        if (drawn)
+            job.traceOuterZone(raster);
+    }
+    ~StepwiseBuild()
+    {
+        if (job.inputFile)
+            std::fclose(job.inputFile);
+        if (job.outputFile)
+            std::fclose(job.outputFile);
+    }
+    StepwiseBuild(const StepwiseBuild&) = delete;
+    StepwiseBuild& operator=(const StepwiseBuild&) = delete;
+
+    bool outerClosed() const { return job.curX == job.startX && job.curY == job.startY; }
+    void traceInner()
+    {
+        job.verbose = 1;
+        status.tracing = true;
+        job.traceInnerZones(raster);
+    }
+};
+
 } // namespace
 
 class Corpus : public ::testing::TestWithParam<trackgen::TrackKind> {};
@@ -136,21 +184,11 @@ TEST_P(Corpus, EveryOuterWalkClosesAndEveryHoleIsTracedOnce)
                      ", band width " + std::to_string(c.params.bandWidth) + ", resolution " +
                      std::to_string(c.params.resolution));
 
-        // The steps of Execute, in its order.
-        InlineMainThread main;
-        inner_audit::ZoneFollower status;
-        Potok job(main, status);
-        applyParameters(job, c.params);
-        job.inputName = input;
-        job.inputFile = std::fopen(input.c_str(), "rb");
-        job.outputFile = std::fopen(dir.path("out.plt").c_str(), "wb");
-        ASSERT_TRUE(job.inputFile && job.outputFile);
-        std::int32_t allocated = 0;
-        ASSERT_EQ(job.readTrack(allocated), c.track.pointCount);
-        job.computeBounds();
-        Raster raster;
-        ASSERT_TRUE(job.drawTrack(raster));
-        job.traceOuterZone(raster);
+        StepwiseBuild build(input, dir.path("out.plt"), c.params);
+        ASSERT_EQ(build.pointsRead, c.track.pointCount);
+        ASSERT_TRUE(build.drawn);
+        const Potok& job = build.job;
+        const inner_audit::ZoneFollower& status = build.status;
 
         ++tally.builds;
         tally.steps += job.stepCount;
@@ -162,21 +200,17 @@ TEST_P(Corpus, EveryOuterWalkClosesAndEveryHoleIsTracedOnce)
         EXPECT_FALSE(tableError) << "at (" << job.curX << ", " << job.curY << "), mask " << job.NeighbourMask;
         EXPECT_NE(job.stepCount, 1);
         EXPECT_LE(job.stepCount, 150000) << "step limit";
-        EXPECT_TRUE(job.curX == job.startX && job.curY == job.startY) << "the walk did not close";
+        EXPECT_TRUE(build.outerClosed()) << "the walk did not close";
         EXPECT_GT(job.outerPointLines, 0);
         const bool outerClosed = !tableError && job.stepCount > 1 && job.stepCount <= 150000;
         tally.outerClosed += outerClosed;
         if (outerClosed && job.buildInner == 1) {
             // The inner zones step by step: their verbose lines tell where
             // each zone started and whether it came back there.
-            job.verbose = 1;
-            status.tracing = true;
-            job.traceInnerZones(raster);
-            checkInnerZones(raster, job, status, tally);
+            build.traceInner();
+            checkInnerZones(build.raster, job, status, tally);
         }
         tally.completed += outerClosed && job.stepCount != 1;
-        std::fclose(job.inputFile);
-        std::fclose(job.outputFile);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     for (int w = 4; w <= 42; w += 2)
@@ -216,35 +250,21 @@ TEST(CorpusShapes, LowAndNarrowRastersHaveEveryHoleTracedOnce)
         ASSERT_TRUE(trackgen::writePlt(input, fixes, "shape"));
         SCOPED_TRACE(input);
 
-        InlineMainThread main;
-        inner_audit::ZoneFollower status;
-        Potok job(main, status);
         BuildParameters params;
         params.resolution = 10;
-        applyParameters(job, params);
-        job.inputName = input;
-        job.inputFile = std::fopen(input.c_str(), "rb");
-        job.outputFile = std::fopen(dir.path("out.plt").c_str(), "wb");
-        ASSERT_TRUE(job.inputFile && job.outputFile);
-        std::int32_t allocated = 0;
-        ASSERT_EQ(job.readTrack(allocated), static_cast<int>(fixes.size()));
-        job.computeBounds();
-        Raster raster;
-        ASSERT_TRUE(job.drawTrack(raster));
+        StepwiseBuild build(input, dir.path("out.plt"), params);
+        ASSERT_EQ(build.pointsRead, static_cast<int>(fixes.size()));
+        ASSERT_TRUE(build.drawn);
+        const Raster& raster = build.raster;
         if (alongParallel)
             EXPECT_LT(raster.tileHeight(), 64) << raster.width() << " x " << raster.height();
         else
             EXPECT_LT(raster.tileWidth(), 64) << raster.width() << " x " << raster.height();
-        job.traceOuterZone(raster);
-        ASSERT_TRUE(job.curX == job.startX && job.curY == job.startY) << "the outer walk did not close";
-        job.verbose = 1;
-        status.tracing = true;
-        job.traceInnerZones(raster);
+        ASSERT_TRUE(build.outerClosed()) << "the outer walk did not close";
+        build.traceInner();
         Tally tally;
-        checkInnerZones(raster, job, status, tally);
+        checkInnerZones(raster, build.job, build.status, tally);
         EXPECT_GE(tally.holes, 25);
-        std::fclose(job.inputFile);
-        std::fclose(job.outputFile);
     }
 }
 
