@@ -3,6 +3,7 @@
 #include "builder/BoundaryTracer.h"
 #include "builder/BuildParameters.h"
 #include "builder/GroundScale.h"
+#include "builder/OutlineSteps.h"
 #include "builder/Potok.h"
 #include "builder/Raster.h"
 #include "platform/FileHandle.h"
@@ -45,27 +46,23 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
     const TrackBounds kept = trackBounds; // computeBounds writes the shared bounds
     probe.computeBounds();
 
-    // Lengths in the raster's plane, longitudes scaled as the build scales
-    // them: on the ground, and in walk steps, which move to any of the eight
-    // neighbours, so that a line takes as many steps as cells along its
-    // longer axis.
+    // The track's length on the ground, longitudes scaled as the build scales
+    // them, and its outline's steps (builder/OutlineSteps.h).
     const double factor = probe.longitudeScale();
     const std::span<const TrackPoint> p = probe.drawnTrack();
-    double onGround = 0, length = 0;
+    double onGround = 0;
     const auto segment = [&](std::size_t a, std::size_t b) {
-        const double dx = std::abs((static_cast<double>(p[b].x) - p[a].x) * factor);
-        const double dy = std::abs(static_cast<double>(p[b].y) - p[a].y);
-        onGround += std::hypot(dx, dy);
-        length += std::max(dx, dy);
+        onGround += std::hypot((static_cast<double>(p[b].x) - p[a].x) * factor, static_cast<double>(p[b].y) - p[a].y);
     };
     for (std::size_t i = 1; i < p.size(); ++i)
         segment(i - 1, i);
     if (o.closeTrack && !p.empty())
         segment(p.size() - 1, 0);
+    const double stepsAtUnit = outlineStepsAtUnitResolution(p, factor, o.closeTrack);
 
     ResolutionEstimate e;
     e.trackMetres = onGround * ground::MetresPerMicroDegree;
-    const auto steps = [&](int resolution) { return static_cast<std::int64_t>(std::ceil(2 * length / resolution)); };
+    const auto steps = [&](int resolution) { return static_cast<std::int64_t>(std::ceil(stepsAtUnit / resolution)); };
     // Rasters shrink as the resolution grows: the first that fits is the floor.
     std::int64_t width = 0, height = 0;
     for (e.finestFitting = o.minResolution;; e.finestFitting += 2) {
@@ -79,10 +76,8 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
         if (Raster::sizeFits(width, height))
             break;
     }
-    const int resolution = std::min(
-        ResolutionRange.hi,
-        evenUp(std::max<std::int64_t>(e.finestFitting,
-                                      static_cast<std::int64_t>(std::ceil(2 * length / outer_zone::StepLimit)))));
+    const int resolution = static_cast<int>(std::min<std::int64_t>(
+        ResolutionRange.hi, std::max<std::int64_t>(e.finestFitting, resolutionWithinStepLimit(stepsAtUnit))));
     probe.resolution = resolution;
     probe.rasterSize(width, height);
     trackBounds = kept;
@@ -90,14 +85,6 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
     e.outlineSteps = steps(resolution);
     e.rasterCells = width * height;
     return e;
-}
-
-std::optional<int> coarserResolution(int resolution)
-{
-    if (resolution >= ResolutionRange.hi)
-        return std::nullopt;
-    const int next = evenUp(std::max<std::int64_t>(resolution + 2, (static_cast<std::int64_t>(resolution) * 5 + 3) / 4));
-    return std::min(next, ResolutionRange.hi);
 }
 
 std::optional<int> ResolutionSearch::next(int resolution, bool closed, std::int64_t outerSteps)

@@ -9,6 +9,7 @@
 // raster fits the limits and the memory free now. The estimate does not see
 // how often a street was driven, so a route driven twice over starts too
 // coarse; the outline of that first build sets the next try (ResolutionSearch).
+#include "builder/OutlineSteps.h"
 #include "builder/Types.h"
 #include "cli/CliOptions.h"
 
@@ -28,10 +29,6 @@ struct ResolutionEstimate {
 // bounds), writing nothing; none when it cannot be read or has no points,
 // which the build itself then reports.
 std::optional<ResolutionEstimate> estimateResolution(const CliOptions& options, const ReceivedTrack& received);
-
-// The next resolution to try after a build at `resolution` hit a limit: a
-// quarter coarser, even; none at the top of the range.
-std::optional<int> coarserResolution(int resolution);
 
 // The tries after the first. A build that closed tells how long its outline
 // was, and outlines scale with 1 / resolution, so the finest resolution that
