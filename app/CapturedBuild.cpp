@@ -3,9 +3,11 @@
 #include "builder/Types.h"
 #include "preview/Preview.h"
 
+#include <utility>
+
 std::unique_ptr<CapturedBuild> CapturedBuild::capture(const Potok& job, const BuildParameters& parameters,
                                                   bool handedOver, std::int32_t deviceNumber,
-                                                  const std::string& lastStatus)
+                                                  std::vector<std::string> problems)
 {
     std::unique_ptr<CapturedBuild> result(new CapturedBuild);
     AfterBuildRequest& o = result->options_;
@@ -26,7 +28,8 @@ std::unique_ptr<CapturedBuild> CapturedBuild::capture(const Potok& job, const Bu
     result->track_.assign(result->finished_.track.begin(), result->finished_.track.end());
     result->finished_.track = result->track_;
     result->outcome_ = job.outcome();
-    result->lastStatus_ = job.fatalError().empty() ? lastStatus : job.fatalError();
+    result->cancelled_ = job.Terminated() && job.writeError == 0;
+    result->problems_ = std::move(problems);
     const FinishedBuild& f = result->finished_;
     if (f.wroteFile && f.pointLines > 0)
         result->hasZones_ = readWrittenZones(o.output, f.pointLines, f.outerPointLines, parameters.buildOuter, result->zones_,

@@ -15,10 +15,11 @@ class CapturedBuild {
 public:
     // Taken from a job that has ended, before it is freed; `parameters` are
     // those it was started with. A handed-over track is named by its device;
-    // `lastStatus` is the last status line the job showed.
+    // `problems` are the lines of the build that told of something wrong,
+    // in the order the window showed them.
     static std::unique_ptr<CapturedBuild> capture(const Potok& job, const BuildParameters& parameters,
                                                 bool handedOver, std::int32_t deviceNumber,
-                                                const std::string& lastStatus);
+                                                std::vector<std::string> problems);
 
     CapturedBuild(const CapturedBuild&) = delete;
     CapturedBuild& operator=(const CapturedBuild&) = delete;
@@ -27,7 +28,9 @@ public:
     // Its track views this object's own copy of the points.
     const FinishedBuild& finished() const { return finished_; }
     Potok::Outcome outcome() const { return outcome_; }
-    const std::string& lastStatus() const { return lastStatus_; }
+    // Cancel stopped it (a cancel in the hole search ends as a cut zone).
+    bool cancelled() const { return cancelled_; }
+    const std::vector<std::string>& problems() const { return problems_; }
     // The zones as written; none when nothing was written or the file cannot
     // be read back (zonesError says why).
     bool hasZones() const { return hasZones_; }
@@ -41,7 +44,8 @@ private:
     std::vector<TrackPoint> track_;
     FinishedBuild finished_;
     Potok::Outcome outcome_ = Potok::Outcome::Running;
-    std::string lastStatus_;
+    bool cancelled_ = false;
+    std::vector<std::string> problems_;
     bool hasZones_ = false;
     WrittenZones zones_;
     std::string zonesError_;

@@ -55,8 +55,17 @@ void ResultCanvas::pan(QPointF by)
 
 void ResultCanvas::paintEvent(QPaintEvent*)
 {
+    // A build that wrote nothing has no picture: no title, no scale bar of
+    // an empty plane.
+    if (isEmpty())
+        return;
     QPainter painter(this);
     paintPreview(painter, scene_, layout_);
+}
+
+bool ResultCanvas::isEmpty() const
+{
+    return scene_.track.empty() && scene_.outer.empty() && scene_.inner.empty();
 }
 
 void ResultCanvas::resizeEvent(QResizeEvent*)

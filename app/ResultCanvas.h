@@ -14,6 +14,8 @@ public:
 
     void setScene(PreviewScene scene);
     const PreviewScene& scene() const { return scene_; }
+    // Nothing to draw: the canvas stays blank.
+    bool isEmpty() const;
     void fit();
     // Multiplies the scale by `factor`, keeping the plane point under `at`
     // (widget pixels) where it is.

@@ -29,16 +29,22 @@ QString number(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
-QString outcomeText(Potok::Outcome outcome)
+// The view's headline of how a build ended; empty for a completed one.
+QString outcomeText(Potok::Outcome outcome, bool zones)
 {
     switch (outcome) {
     case Potok::Outcome::Completed:
     case Potok::Outcome::Running:
         return {};
     case Potok::Outcome::Cancelled:
-        return QStringLiteral("Построение отменено; показано то, что записано.");
+        return zones ? QStringLiteral("Построение отменено; показано то, что записано.")
+                     : QStringLiteral("Построение отменено; зоны не записаны.");
+    case Potok::Outcome::OuterIncomplete:
+    case Potok::Outcome::InnerIncomplete:
+        return QStringLiteral("Зоны записаны не полностью; показано то, что записано.");
     default:
-        return QStringLiteral("Построение не завершено; показано то, что записано.");
+        return zones ? QStringLiteral("Построение не выполнено; показано то, что записано.")
+                     : QStringLiteral("Построение не выполнено; зоны не записаны.");
     }
 }
 
@@ -61,6 +67,12 @@ ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidg
     figuresLabel->setTextFormat(Qt::PlainText);
     figuresLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     figuresLabel->setWordWrap(true);
+    // What the last button did: where the file went, or why it did not.
+    noteLabel = new QLabel(this);
+    noteLabel->setTextFormat(Qt::PlainText);
+    noteLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    noteLabel->setWordWrap(true);
+    noteLabel->hide();
 
     auto button = [this](const QString& text, const QString& tip) {
         auto* b = new QPushButton(text, this);
@@ -97,6 +109,7 @@ ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidg
     column->addWidget(canvas, 1);
     column->addWidget(figuresLabel);
     column->addLayout(buttons);
+    column->addWidget(noteLabel);
     column->addWidget(autoOpen);
 
     connect(fitButton, &QPushButton::clicked, canvas, &ResultCanvas::fit);
@@ -178,8 +191,9 @@ void ResultView::refresh()
     // The command line writes no export and no preview of a build that did
     // not complete.
     const bool files = zones && result_->finished().succeeded;
-    for (QPushButton* b : {geoJsonButton, kmlButton, wktButton, pngButton})
+    for (QPushButton* b : {geoJsonButton, kmlButton, wktButton, gisButton, pngButton})
         b->setEnabled(files);
+    showNote({}, false);
     folderButton->setEnabled(any && result_->finished().wroteFile);
     fitButton->setEnabled(zones);
 
@@ -206,14 +220,24 @@ void ResultView::refresh()
         canvas->setScene({});
     }
 
-    QString status = outcomeText(result_->outcome());
-    if (!status.isEmpty() && !result_->lastStatus().empty())
-        status += QLatin1Char('\n') + QString::fromStdString(result_->lastStatus());
+    // How the build ended, then every line of it that told of something
+    // wrong, as the main window showed them.
+    QString status = outcomeText(result_->cancelled() ? Potok::Outcome::Cancelled : result_->outcome(), zones);
+    for (const std::string& problem : result_->problems())
+        status += QLatin1Char('\n') + QString::fromStdString(problem);
     if (!result_->zonesError().empty())
         status += QStringLiteral("\nЗаписанные зоны не прочитаны: ") + QString::fromStdString(result_->zonesError());
     statusLabel->setText(status.trimmed());
     statusLabel->setVisible(!statusLabel->text().isEmpty());
 
+    if (!zones) {
+        // No figures of zones that were not written.
+        figuresLabel->setText(!f.wroteFile ? QStringLiteral("Выходной файл не записан: %1")
+                              : f.pointLines == 0 ? QStringLiteral("Зоны не записаны; в выходном файле только заголовок: %1")
+                                                  : QStringLiteral("Выходной файл: %1"));
+        figuresLabel->setText(figuresLabel->text().arg(figures_.output));
+        return;
+    }
     const QString deviation = QString::number(figures_.permittedDeviationMetres);
     QString corridor = figures_.corridor
                            ? QStringLiteral("Коридор: от %1 до %2 м от трека, отклонение не более %3 м")
@@ -272,6 +296,7 @@ bool ResultView::savePicture()
 
 bool ResultView::writeLikeCli(AfterBuildRequest options)
 {
+    const QString path = QString::fromStdString(options.preview.empty() ? options.exports.front() : options.preview);
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* lines = open_memstream(&text, &size);
@@ -280,23 +305,57 @@ bool ResultView::writeLikeCli(AfterBuildRequest options)
         written = afterBuild(options, result_->finished(), lines).written;
         std::fclose(lines);
     }
-    QString said = text ? QString::fromUtf8(text, static_cast<qsizetype>(size)) : QString();
+    const QString said = text ? QString::fromUtf8(text, static_cast<qsizetype>(size)) : QString();
     std::free(text);
-    if (!written) {
-        // Only the alert lines: the rest tells what was written.
-        QStringList alerts;
-        for (const QString& line : said.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            if (line.startsWith(QLatin1String("alert: ")))
-                alerts << line.mid(7);
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("Файл не записан.\n") + alerts.join(QLatin1Char('\n')));
+    if (written) {
+        showNote(QStringLiteral("Сохранено: %1").arg(path), false);
+        return true;
     }
-    return written;
+    // The command line's alert lines name the cause after the file's name,
+    // in the words of the write (or of GDAL); the rest of them is its own.
+    QStringList causes;
+    const QString named = path + QStringLiteral(": ");
+    for (const QString& line : said.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("alert: ")))
+            continue;
+        const qsizetype at = line.indexOf(named);
+        if (at >= 0)
+            causes << line.mid(at + named.size());
+        else if (line.contains(QLatin1String("cannot encode")))
+            causes << QStringLiteral("рисунок не закодирован");
+        else if (writtenByOgrName(path))
+            causes << QStringLiteral("ошибка GDAL: ") + line.mid(line.indexOf(QLatin1Char(' '), 7) + 1);
+    }
+    const QString message = QStringLiteral("Файл не записан: %1").arg(path) +
+                            (causes.isEmpty() ? QString() : QStringLiteral("\n") + causes.join(QLatin1Char('\n')));
+    showNote(message, true);
+    if (!quietFailures)
+        QMessageBox::warning(this, windowTitle(), message);
+    return false;
+}
+
+bool ResultView::writtenByOgrName(const QString& path)
+{
+    const std::optional<ExportFormat> format = exportFormatFor(path.toStdString());
+    return format && writtenByOgr(*format);
+}
+
+void ResultView::showNote(const QString& text, bool failed)
+{
+    QPalette palette = noteLabel->palette();
+    palette.setColor(QPalette::WindowText, failed ? QColor(200, 0, 0) : QColor(0, 128, 0));
+    noteLabel->setPalette(palette);
+    noteLabel->setText(text);
+    noteLabel->setVisible(!text.isEmpty());
 }
 
 void ResultView::openFolder()
 {
     if (!result_)
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(figures_.output).absolutePath()));
+    const QString folder = QFileInfo(figures_.output).absolutePath();
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        showNote(QStringLiteral("Открыта папка: %1").arg(folder), false);
+    else
+        showNote(QStringLiteral("Папку не открыть: нет программы для просмотра папок (%1)").arg(folder), true);
 }

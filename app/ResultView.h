@@ -59,8 +59,12 @@ public:
     QLabel* statusLabel;
     ResultCanvas* canvas;
     QLabel* figuresLabel;
+    QLabel* noteLabel; // what the last button did
     QPushButton *fitButton, *geoJsonButton, *kmlButton, *wktButton, *gisButton, *pngButton, *folderButton;
     QCheckBox* autoOpen;
+    // A failed write is said below the buttons only, without a message box
+    // that waits for the user (tests).
+    bool quietFailures = false;
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -70,6 +74,8 @@ private:
     // alerts when the file was not written.
     bool writeLikeCli(AfterBuildRequest options);
     bool askFileName(const QString& extension, const QString& filter, QString& path);
+    void showNote(const QString& text, bool failed);
+    static bool writtenByOgrName(const QString& path);
     void saveSettings() const;
     void refresh();
 

@@ -8,12 +8,15 @@
 #include "app/Unit2.h"
 #include "app/WindowTexts.h"
 #include "builder/BuildParameters.h"
+#include "builder/OutlineSteps.h"
 #include "builder/Potok.h"
 #include "builder/Texts.h"
+#include "formats/FormatTexts.h"
 #include "platform/Paths.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QScreen>
 
@@ -26,6 +29,24 @@ namespace {
 
 const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
+// Neither done nor failed: cancelled, cut short, or a warning about the
+// receiving program.
+const QColor Amber(176, 96, 0);
+
+bool isBlank(const std::string& text)
+{
+    return text.find_first_not_of(' ') == std::string::npos;
+}
+
+// The colour of a zone line: only what went well is green.
+const QColor& zoneLineColour(const std::string& text)
+{
+    if (text == texts::TableError || text == texts::InnerCut)
+        return Red;
+    if (text == texts::OuterOziErrors || text == texts::InnerOziErrors || text == window_texts::OuterCancelled)
+        return Amber;
+    return Green;
+}
 
 void setFontColour(QLabel* label, const QColor& colour)
 {
@@ -247,8 +268,9 @@ bool TTrevantForm::StartBuild(const QString& inputName, const QString& outputNam
     job->inputName = inputName.toStdString();
     job->outputName = outputName.toStdString();
     job->receivedTrack = receivedTrack;
+    buildFromBlock_ = receivedTrack != nullptr;
     job->setOnTerminate([this](platform::Thread& thread) { PotokTerminate(static_cast<Potok&>(thread)); });
-    lastStatus_.clear();
+    resetBuildLines();
     ResultButton->setEnabled(false);
     if (resultView_)
         resultView_->buildStarted();
@@ -301,9 +323,10 @@ void TTrevantForm::PotokTerminate(Potok& job)
     currentWorker = nullptr;
     // What the result view needs is taken now: the job frees its points
     // when this returns.
+    finishBuildLines(job);
     std::unique_ptr<CapturedBuild> result =
         CapturedBuild::capture(job, startedWith_, job.receivedTrack != nullptr, static_cast<std::int32_t>(deviceNumber),
-                               lastStatus_);
+                               problems_);
     const bool wroteZones = result->finished().pointLines > 0;
     EnableInputs();
     if (!resultView_)
@@ -418,6 +441,12 @@ void TTrevantForm::CheckBox4Click()
 
 void TTrevantForm::Button1Click()
 {
+    // Nothing opened and nothing handed over: there is no track to build,
+    // and no output is asked for.
+    if (!receivedTrack && QFileInfo(OpenDialog1.fileName).fileName().isEmpty()) {
+        showAlert(window_texts::NoTrack);
+        return;
+    }
     DisableInputs();
     if (!outputNameProposed) {
         // The save dialog's current folder, and the input's name (or the
@@ -484,6 +513,7 @@ void TTrevantForm::Button5Click()
     // A chosen file replaces a handed-over track; the device number stays.
     receivedTrack.reset();
     receivedCount = 0;
+    setFontColour(Label1, Green);
     setLabel(Label1, shortened(Label1, OpenDialog1.fileName));
 }
 
@@ -543,54 +573,174 @@ void TTrevantForm::showStatus(StatusKind kind, const std::string& text)
 
 void TTrevantForm::showInputLine(const std::string& text)
 {
-    setLabel(Label1, shortened(Label1, QString::fromStdString(text)));
+    // A track without a point is what is wrong with the input: the build's
+    // own words for it speak of a failed write.
+    const bool failed = text == texts::InputNotOpened || text == texts::NoPoints;
+    const std::string shown = text != texts::NoPoints ? text
+                              : buildFromBlock_   ? window_texts::NoPointsReceived
+                                                  : window_texts::NoPointsInFile;
+    if (failed)
+        noteProblem(shown);
+    setFontColour(Label1, failed ? Red : Green);
+    setLabel(Label1, shortened(Label1, QString::fromStdString(shown)));
 }
 
 void TTrevantForm::showOutputLine(const std::string& text)
 {
+    const bool failed = text == texts::OutputNotCreated || text == texts::EarlierFileKept;
+    if (failed)
+        noteProblem(text);
+    setFontColour(Label2, failed ? Red : Green);
     setLabel(Label2, shortened(Label2, QString::fromStdString(text)));
 }
 
-void TTrevantForm::showAlert(const std::string& text)
+void TTrevantForm::showAlert(const std::string& said)
 {
-    noteStatus(text);
+    // The GDAL module's loader reports in its own language.
+    const std::string text = said.starts_with(format_texts::NoModule)
+                                 ? format_texts::NoModule + std::string(window_texts::NoModuleMeaning)
+                                 : said;
+    if (!buildRunning()) {
+        // Between builds a new line replaces the one shown.
+        alerts_.clear();
+        if (!isBlank(text))
+            alerts_.push_back(text);
+    } else if (isBlank(text)) {
+        // The outer walk blanks Label9 as it starts. What Label9 showed until
+        // then is about the input or the hand-over (the count line, no
+        // hand-over in this window), and stays in view.
+        if (!alerts_.empty()) {
+            keptAlert_ = alerts_.back();
+            return;
+        }
+    } else if (!texts::isWalkStep(text)) {
+        // A verbose walk's trace lines are shown, but are no notes.
+        noteProblem(text);
+        if (std::find(alerts_.begin(), alerts_.end(), text) == alerts_.end())
+            alerts_.push_back(text);
+    }
+    showAlerts(isBlank(text) ? std::string() : text);
+}
+
+void TTrevantForm::showAlerts(const std::string& text)
+{
     setFontColour(Label9, Red);
     // Label9 has the room from its place to the window's right edge, with the
     // progress bar right below it: a longer text shows in its short form (cut
-    // at its end if even that is too long), and the tooltip keeps it whole.
+    // at its end if even that is too long), and the tooltip holds every
+    // alert since the build started.
     const QString full = QString::fromStdString(text);
     const QFontMetrics metrics(Label9->font());
     const int room = width() - Label9->x() - 1;
     QString shown = full;
     if (metrics.horizontalAdvance(shown) > room)
         shown = metrics.elidedText(QString::fromStdString(ShortAlertText(text)), Qt::ElideRight, room);
-    Label9->setToolTip(full.trimmed().isEmpty() ? QString() : full);
+    QStringList all;
+    for (const std::string& alert : alerts_)
+        all << QString::fromStdString(alert);
+    if (all.isEmpty() && !full.trimmed().isEmpty())
+        all << full;
+    Label9->setToolTip(all.join(QLatin1Char('\n')));
     setLabel(Label9, shown);
 }
 
 void TTrevantForm::showOuterStatus(const std::string& text)
 {
-    noteStatus(text);
-    setFontColour(Label10, Green);
+    outerText_ = text;
+    setFontColour(Label10, zoneLineColour(text));
+    if (zoneLineColour(text) != Green)
+        noteProblem(text);
     setLabel(Label10, QString::fromStdString(text));
 }
 
 void TTrevantForm::showInnerStatus(const std::string& text)
 {
-    noteStatus(text);
-    setFontColour(Label11, Green);
+    setFontColour(Label11, zoneLineColour(text));
+    if (zoneLineColour(text) != Green)
+        noteProblem(text);
     setLabel(Label11, QString::fromStdString(text));
 }
 
-void TTrevantForm::noteStatus(const std::string& text)
+void TTrevantForm::noteProblem(const std::string& text)
 {
-    if (currentWorker && text.find_first_not_of(' ') != std::string::npos)
-        lastStatus_ = text;
+    if (buildRunning() && !isBlank(text) && (problems_.empty() || problems_.back() != text))
+        problems_.push_back(text);
 }
 
 void TTrevantForm::showProgress(int position)
 {
     ProgressBar1->setValue(position);
+}
+
+void TTrevantForm::resetBuildLines()
+{
+    // Labels 9 to 11 and the bar show this build alone; only the reason this
+    // window takes no tracks stays, as it holds for every build.
+    alerts_.clear();
+    problems_.clear();
+    keptAlert_.clear();
+    outerText_.clear();
+    if (!handOverAlert_.empty()) {
+        alerts_.push_back(handOverAlert_);
+        problems_.push_back(handOverAlert_);
+    }
+    showAlerts(handOverAlert_);
+    setLabel(Label10, QString());
+    setLabel(Label11, QString());
+    ProgressBar1->setValue(0);
+}
+
+void TTrevantForm::finishBuildLines(const Potok& job)
+{
+    using Outcome = Potok::Outcome;
+    const Outcome outcome = job.outcome();
+    // A cancel in the hole search ends as a cut zone does.
+    const bool cancelled = job.Terminated() && job.writeError == 0;
+    const bool finished = (outcome == Outcome::Completed || job.incomplete()) && !cancelled;
+    if (finished)
+        ProgressBar1->setValue(ProgressBar1->maximum());
+
+    // A cancel during the outer walk leaves its line "running", or "done"
+    // after a step: it says that the walk was cancelled.
+    if (cancelled && startedWith_.buildOuter &&
+        (outerText_ == texts::OuterRunning || job.outerWalk.end == Potok::WalkEnd::Cancelled))
+        TTrevantForm::showOuterStatus(window_texts::OuterCancelled);
+    if (!finished && Label11->text() == QString::fromUtf8(texts::InnerSkipped))
+        setFontColour(Label11, Amber);
+
+    // Zones cut short, said as the command line says "incomplete", with what
+    // helps.
+    std::string cut;
+    const auto addAlert = [&](const std::string& text) {
+        noteProblem(text);
+        alerts_.push_back(text);
+        if (cut.empty())
+            cut = text;
+    };
+    if (job.outerWalk.end == Potok::WalkEnd::StepLimit) {
+        const double steps =
+            outlineStepsAtUnitResolution(job.drawnTrack(), job.longitudeScale(), startedWith_.closeTrack);
+        addAlert(window_texts::outerCut(resolutionToClose(startedWith_.resolution, steps).value_or(0)));
+    }
+    if (job.innerWalk.end == Potok::WalkEnd::StepLimit)
+        addAlert(window_texts::innerCut(job.innerWalk.zone));
+    if (!job.fatalError().empty()) {
+        noteProblem(window_texts::BuildCrashed + job.fatalError());
+        alerts_.push_back(window_texts::BuildCrashed + job.fatalError());
+    }
+
+    // Label9 ends with what matters most: a failure's own line, a cut zone,
+    // then what was wrong with the input or the hand-over.
+    std::string shown;
+    if (!finished && !cancelled)
+        shown = alerts_.empty() ? std::string() : alerts_.back();
+    else if (!cut.empty())
+        shown = cut;
+    else if (!keptAlert_.empty())
+        shown = keptAlert_;
+    else if (!alerts_.empty())
+        shown = alerts_.back();
+    showAlerts(shown);
 }
 
 // ---- track hand-over ----
@@ -600,21 +750,42 @@ std::string ShortAlertText(const std::string& text)
     // Label9's short forms of the status texts that are longer than its room.
     using namespace window_texts;
     const auto startsWith = [&](const char* prefix) { return text.starts_with(prefix); };
-    const auto after = [&](const char* prefix) { return text.substr(std::string_view(prefix).size()); };
-    if (text == texts::RasterTooLarge)
-        return RasterTooLargeShort;
-    if (text == SecondWindow)
-        return SecondWindowShort;
-    if (text == NoSocket)
-        return NoSocketShort;
+    // The number of a line or record: up to the colon after it.
+    const auto number = [&](const char* prefix) {
+        const std::string rest = text.substr(std::string_view(prefix).size());
+        return rest.substr(0, rest.find(':'));
+    };
+    static const std::pair<const char*, const char*> fixed[] = {
+        {texts::RasterTooLarge, RasterTooLargeShort},
+        {NoTrack, NoTrackShort},
+        {SecondWindow, SecondWindowShort},
+        {NoSocket, NoSocketShort},
+        {FolderOfAnotherUser, FolderOfAnotherUserShort},
+        {FolderNotPrivate, FolderNotPrivateShort},
+        {FolderNotAFolder, FolderNotAFolderShort},
+        {LockIsLink, LockIsLinkShort},
+        {LockOfAnotherUser, LockOfAnotherUserShort},
+    };
+    for (const auto& [full, shortForm] : fixed)
+        if (text == full)
+            return shortForm;
     if (startsWith(texts::NotTakenNoMemory))
         return NoMemoryShort;
     if (startsWith(texts::NotTaken))
         return TooLargeShortBefore + std::to_string(platform::MaxHandOverBlock >> 20) + TooLargeShortAfter;
     if (startsWith(texts::OffEarthAtLine))
-        return OffEarthAtLineShort + after(texts::OffEarthAtLine);
+        return OffEarthAtLineShort + number(texts::OffEarthAtLine);
     if (startsWith(texts::OffEarthAtRecord))
-        return OffEarthAtRecordShort + after(texts::OffEarthAtRecord);
+        return OffEarthAtRecordShort + number(texts::OffEarthAtRecord);
+    if (startsWith(OuterCut)) {
+        const std::size_t advice = text.find(OuterCutAdvice);
+        return advice == std::string::npos ? OuterCutShortBare
+                                           : OuterCutShort + text.substr(advice + std::string_view(OuterCutAdvice).size());
+    }
+    if (startsWith(InnerCutBefore) && text.ends_with(InnerCutAfter))
+        return InnerCutShort + text.substr(std::string_view(InnerCutBefore).size(),
+                                           text.size() - std::string_view(InnerCutBefore).size() -
+                                               std::string_view(InnerCutAfter).size());
     return text;
 }
 
@@ -650,12 +821,14 @@ void TTrevantForm::startHandOver()
     case platform::HandOverServer::StartResult::Listening:
         break;
     case platform::HandOverServer::StartResult::AlreadyRunning:
-        showAlert(window_texts::SecondWindow);
+        handOverAlert_ = window_texts::SecondWindow;
         break;
     case platform::HandOverServer::StartResult::Failed:
-        showAlert(HandOverProblemText(handOver_->problem()));
+        handOverAlert_ = HandOverProblemText(handOver_->problem());
         break;
     }
+    if (!handOverAlert_.empty())
+        showAlert(handOverAlert_);
 }
 
 std::uint32_t TTrevantForm::ReceiveTrack(const platform::CopyData& message)
@@ -675,6 +848,7 @@ std::uint32_t TTrevantForm::ReceiveTrack(const platform::CopyData& message)
     if (deviceNumber != message.dwData)
         outputNameProposed = false; // the next build proposes a name with the new number
     deviceNumber = message.dwData;
+    setFontColour(Label1, Green);
     setLabel(Label1, QString::fromStdString(
                          texts::handOverInputLine(receivedCount, static_cast<std::int32_t>(deviceNumber))));
     return 0;

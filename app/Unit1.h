@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Potok;
 class ResultView;
@@ -136,10 +137,26 @@ private:
 
     std::unique_ptr<DialogSeam> ownDialogs_;
     ResultView* resultView_ = nullptr; // a child window
-    std::string lastStatus_;           // of the running build, for its result
     BuildParameters startedWith_;      // of the running build, for its result
     bool closing_ = false;             // no result view opens for a window going away
-    void noteStatus(const std::string& text);
+
+    // Label9 stands for the alerts since the last build started: the reason
+    // this window takes no tracks (while it takes none), then each alert of
+    // the build or of a hand-over meanwhile. Its tooltip lists them all.
+    std::vector<std::string> alerts_;
+    std::string handOverAlert_;
+    // What Label9 showed when the outer walk blanked it: something about the
+    // input or the hand-over, which stays in view.
+    std::string keptAlert_;
+    // The lines of the running build that tell of something wrong (red or
+    // amber), in order, for its result.
+    std::vector<std::string> problems_;
+    std::string outerText_; // what Label10 shows
+    bool buildFromBlock_ = false; // the running build reads a handed-over track
+    void noteProblem(const std::string& text);
+    void showAlerts(const std::string& shown);
+    void resetBuildLines();
+    void finishBuildLines(const Potok& job);
     DialogSeam* dialogs_;
     QtMainThread mainThread_;
 

@@ -33,6 +33,11 @@ std::string walkStep(std::uint32_t mask, std::int32_t x, std::int32_t y)
     return line;
 }
 
+bool isWalkStep(const std::string& text)
+{
+    return text.starts_with("x1=");
+}
+
 std::string columnsDone(int percent)
 {
     return "Выполнено: " + std::to_string(percent) + " %";

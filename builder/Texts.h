@@ -29,6 +29,8 @@ inline constexpr const char* OffEarthAtRecord = "Неверные координ
 std::string useResolution(int resolution);
 // A verbose walk's line for each step: the cell's neighbour mask and place.
 std::string walkStep(std::uint32_t mask, std::int32_t x, std::int32_t y);
+// True for a line walkStep made: a trace, not a note about the build.
+bool isWalkStep(const std::string& text);
 // Blanks a line before a walk.
 inline constexpr const char* Blank = " ";
 

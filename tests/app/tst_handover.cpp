@@ -1,6 +1,7 @@
 // Track hand-over to the main window, on the offscreen platform: the
 // handler's effects, refusals that change nothing, a message during a build,
 // a second window, and the sample track sent by kordava-send-track.
+#include "app/ResultView.h"
 #include "app/Unit1.h"
 #include "app/WindowTexts.h"
 #include "platform/HandOver.h"
@@ -222,7 +223,9 @@ void HandOverTest::messageIsHeldShownAndBuilt()
     QCOMPARE(written[5], std::to_string(count));
     if (count == 0) {
         QCOMPARE(written.size(), std::size_t{6});
-        QCOMPARE(form.Label1->text(), QString::fromUtf8(texts::NoPoints));
+        // What is wrong with the block, in red: not the build's "failed write".
+        QCOMPARE(form.Label1->text(), QString::fromUtf8(window_texts::NoPointsReceived));
+        QCOMPARE(form.Label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     } else {
         QCOMPARE(form.Label1->text(), handOverText(count, shownDevice)); // the build leaves it
     }
@@ -374,6 +377,17 @@ void HandOverTest::secondWindowRunsWithoutHandOver()
     {
         TTrevantForm second({}, &dialogs);
         QCOMPARE(second.Label9->toolTip(), QString::fromUtf8(window_texts::SecondWindow));
+        // A build of the second window does not erase it: the outer walk's
+        // blank leaves it, and the result view repeats it.
+        QSignalSpy finished(&second, &TTrevantForm::buildFinished);
+        second.OpenDialog1.fileName = QStringLiteral(KORDAVA_EXAMPLES_DIR "/sample.plt");
+        dialogs.saveName = QString::fromStdString(out_.dir() + "/second.plt");
+        second.Button1Click();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(second.Label9->toolTip(), QString::fromUtf8(window_texts::SecondWindow));
+        QCOMPARE(second.Label9->text(), QString::fromUtf8(window_texts::SecondWindowShort));
+        QVERIFY(second.resultView() &&
+                second.resultView()->statusLabel->text().contains(QString::fromUtf8(window_texts::SecondWindow)));
         send(5, records(2));
         QCOMPARE(first->receivedCount, 2);
         QVERIFY(!second.receivedTrack);
@@ -401,17 +415,19 @@ void HandOverTest::handOverThatCannotStartSaysWhy()
     ScriptedDialogs dialogs;
     {
         TTrevantForm form({}, &dialogs);
-        QCOMPARE(form.Label9->text(), QString::fromUtf8(window_texts::LockIsLink));
+        QCOMPARE(form.Label9->text(), QString::fromUtf8(window_texts::LockIsLinkShort));
+        QCOMPARE(form.Label9->toolTip(), QString::fromUtf8(window_texts::LockIsLink));
         QCOMPARE(form.Label9->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         QVERIFY(!QFileInfo::exists(QString::fromStdString(target)));
 
-        // Every reason fits the room Label9 has before the window's edge.
+        // Every reason's short form fits the room Label9 has before the
+        // window's edge; the tooltip says it whole.
         const int room = form.width() - form.Label9->x();
         const QFontMetrics metrics(form.Label9->font());
         using P = platform::HandOverProblem;
         for (P problem : {P::FolderOfAnotherUser, P::FolderNotPrivate, P::FolderNotAFolder, P::LockIsLink,
                           P::LockOfAnotherUser}) {
-            const QString text = QString::fromStdString(HandOverProblemText(problem));
+            const QString text = QString::fromStdString(ShortAlertText(HandOverProblemText(problem)));
             QVERIFY2(metrics.horizontalAdvance(text) <= room,
                      qPrintable(text + QStringLiteral(": %1 px of %2").arg(metrics.horizontalAdvance(text)).arg(room)));
         }

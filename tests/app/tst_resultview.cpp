@@ -3,7 +3,9 @@
 // and its own settings.
 #include "app/ResultView.h"
 #include "app/Unit1.h"
+#include "builder/Texts.h"
 #include "formats/OgrFormats.h"
+#include "platform/WholeFile.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -148,7 +150,18 @@ void ResultViewTest::buildOpensTheViewWithTheCommandLinesFiguresAndFiles()
         const std::string written = readFile(dir.path("window." + ext.toStdString()));
         QVERIFY2(!written.empty(), file.extension);
         QVERIFY2(written == readFile(dir.path("cli." + ext.toStdString())), file.extension);
+        // The view says where it went.
+        QCOMPARE(view->noteLabel->text(), QStringLiteral("Сохранено: ") + dialogs.saveName);
     }
+    // A file that cannot be written: why, in Russian, below the buttons.
+    view->quietFailures = true;
+    dialogs.saveName = qpath(dir, "no-such-folder/window.kml");
+    QVERIFY(!view->exportZones(ExportFormat::Kml));
+    QVERIFY(view->noteLabel->isVisibleTo(view));
+    QVERIFY2(view->noteLabel->text().startsWith(QStringLiteral("Файл не записан: ") + dialogs.saveName + "\n") &&
+                 view->noteLabel->text().contains(QString::fromStdString(platform::writeFailureText(ENOENT))) &&
+                 !view->noteLabel->text().contains(QLatin1String("cannot")),
+             qPrintable(view->noteLabel->text()));
     // The formats written through GDAL, under one button's menu: FlatGeobuf
     // (whose bytes hold no date) stands for the three. Its layer is named
     // after the file: the same name, in a folder of its own.
@@ -200,7 +213,9 @@ void ResultViewTest::nothingToShowBeforeABuildAndDuringTheNext()
     form.Button1Click();
     QVERIFY(!form.ResultButton->isEnabled());
     QVERIFY(!view->hasResult());
-    QVERIFY(!view->geoJsonButton->isEnabled());
+    // Every file button is greyed while nothing is built, "ГИС…" as well.
+    for (QPushButton* b : {view->geoJsonButton, view->kmlButton, view->wktButton, view->gisButton, view->pngButton})
+        QVERIFY(!b->isEnabled());
     QVERIFY(finished.wait(30000));
     QVERIFY(view->hasResult());
     QCOMPARE(view->figures().output, qpath(dir, "second.plt"));
@@ -214,6 +229,13 @@ void ResultViewTest::nothingToShowBeforeABuildAndDuringTheNext()
     QVERIFY(finished.wait(30000));
     QVERIFY(!view->isVisible());
     QVERIFY(!view->pngButton->isEnabled());
+    QVERIFY(!view->gisButton->isEnabled());
+    // It shows why, and no picture, title or scale bar of an empty plane.
+    QVERIFY(view->statusLabel->text().contains(QString::fromUtf8(texts::InputNotOpened)));
+    QVERIFY(view->canvas->isEmpty());
+    QCOMPARE(colourCount(view->canvas->grab().toImage()), 1);
+    QVERIFY2(view->figuresLabel->text().startsWith(QStringLiteral("Выходной файл не записан")),
+             qPrintable(view->figuresLabel->text()));
 }
 
 // Presses Cancel at the hole search's first progress line, when the outer
@@ -241,11 +263,10 @@ void ResultViewTest::cancelledBuildShowsItsStatus()
     QVERIFY(view->figures().outerPointLines > 0);
     QTRY_VERIFY(view->isVisible());
     QVERIFY(view->statusLabel->isVisible());
-    QVERIFY2(view->statusLabel->text().startsWith(QStringLiteral("Построение отменено")) ||
-                 view->statusLabel->text().startsWith(QStringLiteral("Построение не завершено")),
+    QVERIFY2(view->statusLabel->text().startsWith(QStringLiteral("Построение отменено; показано то, что записано.")),
              qPrintable(view->statusLabel->text()));
-    QVERIFY(!view->result()->lastStatus().empty());
-    QVERIFY(view->statusLabel->text().contains(QString::fromStdString(view->result()->lastStatus())));
+    QVERIFY(!view->result()->problems().empty());
+    QVERIFY(view->statusLabel->text().contains(QString::fromStdString(view->result()->problems().back())));
     // What was written is drawn; nothing is exported, as on the command line.
     QVERIFY(!view->canvas->scene().outer.empty());
     QVERIFY(!view->geoJsonButton->isEnabled());

@@ -1,6 +1,7 @@
 // The main window's parameter rules, builds, cancel and closing, on the
 // offscreen platform.
 #include "app/QtMainThread.h"
+#include "app/ResultView.h"
 #include "app/Unit1.h"
 #include "app/WindowTexts.h"
 #include "builder/GroundScale.h"
@@ -136,6 +137,11 @@ private slots:
     void openFileCancelChangesNothing();
     void cancelDuringBuildShowsWhatTheWorkerWrote();
     void countLineThatDisagreesIsShownInLabel9();
+    void noTrackAsksForATrack();
+    void statusLinesBelongToTheBuild();
+    void failuresAreNeverGreen_data();
+    void failuresAreNeverGreen();
+    void finishedBuildFillsTheBar();
     void closingDuringBuildWaitsForTheWorker();
     void destroyingDuringBuildIsSafe();
     void sameBytesAsCommandLine_data();
@@ -437,7 +443,9 @@ void WindowTest::proposedOutputName_data()
     QTest::newRow("device number shown signed") << "/d/tracks/a.plt" << "/e/out/old.plt" << true << 3000000000u
                                                 << "/e/out/POLYGON_-1294967296.plt";
     QTest::newRow("save name without folder") << "/d/tracks/a.plt" << "old.plt" << false << 0u << "POLYGON_a.plt";
-    QTest::newRow("no input name") << "" << "/e/out/" << false << 0u << "/e/out/POLYGON_";
+    // Nothing opened, nothing handed over: no name is proposed, no build
+    // asked for (noTrackAsksForATrack).
+    QTest::newRow("received track, no input name") << "" << "/e/out/" << true << 17u << "/e/out/POLYGON_17.plt";
     // A PLT file is never proposed under a GIS format's name.
     QTest::newRow("gpx track") << "/d/tracks/a.b.gpx" << "/e/out/old.plt" << false << 0u << "/e/out/POLYGON_a.b.plt";
 }
@@ -588,14 +596,14 @@ void WindowTest::cancelDuringBuildShowsWhatTheWorkerWrote()
     // Idle again, the labels holding the last line the worker sent to each.
     QVERIFY(!form.Button3->isEnabled());
     QVERIFY(form.Button1->isEnabled());
-    QCOMPARE(form.Label10->text(), QString::fromUtf8(texts::OuterRunning));
-    QCOMPARE(form.Label10->text(), form.last["Label10"]);
+    // Cancelled as the outer walk began: its line says so, not "running".
+    QCOMPARE(form.last["Label10"], QString::fromUtf8(texts::OuterRunning));
+    QCOMPARE(form.Label10->text(), QString::fromUtf8(window_texts::OuterCancelled));
+    QVERIFY(form.Label10->palette().color(QPalette::WindowText) != QColor(0, 128, 0));
     QCOMPARE(form.Label11->text(), form.last["Label11"]);
     QCOMPARE(form.Label2->text(), form.last["Label2"]);
-    // Label9 may show a long line's short form; its tooltip keeps it whole.
-    const QString label9 = form.Label9->toolTip().isEmpty() ? form.Label9->text() : form.Label9->toolTip();
-    QCOMPARE(label9, form.last.count("Label9") ? form.last["Label9"] : QString());
-    QVERIFY(QStringList({texts::InnerCut, texts::InnerSkipped, texts::InnerDone}).contains(form.Label11->text()));
+    QVERIFY(QStringList({texts::InnerCut, texts::InnerSkipped}).contains(form.Label11->text()));
+    QVERIFY(form.Label11->palette().color(QPalette::WindowText) != QColor(0, 128, 0));
     QVERIFY(fileExists(dir.path("out.plt"))); // never deleted
 }
 
@@ -615,9 +623,128 @@ void WindowTest::countLineThatDisagreesIsShownInLabel9()
     QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "out.plt")));
     const QString alert = QString::fromStdString(texts::pointCountDiffers(12, 0));
     QVERIFY(std::find(form.alerts.begin(), form.alerts.end(), alert) != form.alerts.end());
+    // The outer walk blanked Label9 after it; the window keeps it in view to
+    // the end, and the result view repeats it.
+    QVERIFY(std::find(form.alerts.begin(), form.alerts.end(), QString::fromUtf8(texts::Blank)) != form.alerts.end());
+    QCOMPARE(form.Label9->text(), alert);
+    QVERIFY(form.Label9->toolTip().contains(alert));
+    QVERIFY(form.resultView() && form.resultView()->statusLabel->text().contains(alert));
     // The text fits Label9's room in the window, up to its right edge.
     form.showAlert(alert.toStdString());
     QVERIFY2(form.Label9->geometry().right() < form.width(), qPrintable(QString::number(form.Label9->width())));
+}
+
+void WindowTest::noTrackAsksForATrack()
+{
+    // Nothing opened (a settings file with a fifth line leaves the open
+    // dialog without a name) and nothing handed over: the window says that a
+    // track is needed, shows no save dialog and starts nothing.
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    form.OpenDialog1.fileName.clear();
+    form.Button1Click();
+    QCOMPARE(dialogs.saveShown, 0);
+    QVERIFY(!form.buildRunning());
+    QVERIFY(form.Button1->isEnabled());
+    QCOMPARE(form.Label9->toolTip(), QString::fromUtf8(window_texts::NoTrack));
+    QCOMPARE(form.Label9->text(), QString::fromUtf8(window_texts::NoTrackShort));
+    QVERIFY(!form.resultView());
+}
+
+void WindowTest::statusLinesBelongToTheBuild()
+{
+    // A build of a converter's track (count line 0) that goes well, then one
+    // of a file that holds no track: the second shows nothing of the first.
+    TempDir dir;
+    std::string track = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
+                        "0,2,255,Converted,0,0,2,8421376\r\n0\r\n";
+    for (int i = 0; i < 12; ++i)
+        track += "  55.7" + std::to_string(10 + i) + "000,  37.600000,0, 0.0,45000.0, 01-Jan-23,00:00:00\r\n";
+    const QString converted = QString::fromStdString(dir.write("converted.plt", track));
+    const QString noTrack = QString::fromStdString(dir.write("notes.plt", "just some notes\r\n"));
+    ScriptedDialogs dialogs;
+    RecordingForm form({}, &dialogs);
+    form.OpenDialog1.fileName = converted;
+    QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "first.plt")));
+    QCOMPARE(form.Label10->text(), QString::fromUtf8(texts::OuterDone));
+    QCOMPARE(form.Label11->text(), QString::fromUtf8(texts::InnerDone));
+    QVERIFY(!form.Label9->text().isEmpty());
+
+    // While the next build starts, before its first status line.
+    form.OpenDialog1.fileName = noTrack;
+    form.outputNameProposed = false;
+    QSignalSpy finished(&form, &TTrevantForm::buildFinished);
+    dialogs.saveName = qpath(dir, "second.plt");
+    form.Button1Click();
+    QVERIFY(form.Label9->text().isEmpty());
+    QVERIFY(form.Label9->toolTip().isEmpty());
+    QVERIFY(form.Label10->text().isEmpty());
+    QVERIFY(form.Label11->text().isEmpty());
+    QCOMPARE(form.ProgressBar1->value(), 0);
+    QVERIFY(finished.wait(30000));
+    QVERIFY(form.Label9->toolTip().isEmpty());
+    QVERIFY(form.Label10->text().isEmpty());
+    QVERIFY(form.Label11->text().isEmpty());
+    QCOMPARE(form.Label1->text(), QString::fromUtf8(window_texts::NoPointsInFile));
+    QVERIFY(form.resultView() && form.resultView()->statusLabel->text().contains(
+                                     QString::fromUtf8(window_texts::NoPointsInFile)));
+}
+
+void WindowTest::failuresAreNeverGreen_data()
+{
+    // Which label tells of the failure, and what it says.
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("earlierOutput");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no such input") << QStringLiteral("missing.plt") << false << QStringLiteral("Label1")
+                                   << QString::fromUtf8(texts::InputNotOpened);
+    QTest::newRow("no points") << QStringLiteral("empty.plt") << false << QStringLiteral("Label1")
+                               << QString::fromUtf8(window_texts::NoPointsInFile);
+    QTest::newRow("earlier file kept") << QStringLiteral("empty.plt") << true << QStringLiteral("Label2")
+                                       << QString::fromUtf8(texts::EarlierFileKept);
+}
+
+void WindowTest::failuresAreNeverGreen()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, earlierOutput);
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+    TempDir dir;
+    dir.write("empty.plt", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\n"
+                           "Reserved 3\r\n0,2,255,Empty,0,0,2,8421376\r\n0\r\n");
+    if (earlierOutput)
+        dir.write("out.plt", "earlier\r\n");
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    form.OpenDialog1.fileName = qpath(dir, input.toUtf8().constData());
+    QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "out.plt")));
+    const QLabel* shown = form.findChild<QLabel*>(label);
+    QVERIFY(shown);
+    QCOMPARE(shown->text(), text);
+    QCOMPARE(shown->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // Nothing else of the window calls it a success.
+    QCOMPARE(form.ProgressBar1->value(), 0);
+    QVERIFY(form.Label10->text().isEmpty());
+    // A new file chosen is shown in green again.
+    dialogs.openName = qpath(dir, "other.plt");
+    form.Button5Click();
+    QCOMPARE(form.Label1->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+}
+
+void WindowTest::finishedBuildFillsTheBar()
+{
+    // Without inner zones nothing moves the bar during the build; a build
+    // that finished reads 100 % all the same.
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    form.OpenDialog1.fileName = SampleTrack;
+    form.CheckBox2->setChecked(false);
+    QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "out.plt")));
+    QCOMPARE(form.ProgressBar1->value(), 100);
+    QCOMPARE(form.Label10->text(), QString::fromUtf8(texts::OuterDone));
 }
 
 void WindowTest::closingDuringBuildWaitsForTheWorker()
@@ -871,9 +998,13 @@ void WindowTest::ownRedLinesFitLabel9()
         {window_texts::NoSocket, "Нет приёма"},
         {texts::handOverRefusal(platform::HandOverRefusal::TooLarge, platform::MaxHandOverBlock + 20), "256"},
         {texts::handOverRefusal(platform::HandOverRefusal::NoMemory, 4000000000u), "памяти"},
-        {texts::offEarth(false, 9, true, 100.0), "9: широта 100.000000"},
-        {texts::offEarth(false, 1234567, false, -180.000001), "1234567: долгота"},
-        {texts::offEarth(true, 2, false, HUGE_VAL), "2: долгота inf"},
+        {texts::offEarth(false, 9, true, 100.0), "коорд.: строка 9"},
+        {texts::offEarth(false, 1234567, false, -180.000001), "коорд.: строка 1234567"},
+        {texts::offEarth(true, 2, false, HUGE_VAL), "коорд.: запись 2"},
+        {window_texts::NoTrack, "Нет трека"},
+        {window_texts::outerCut(1000), "не замкнута: разр. 1000"},
+        {window_texts::outerCut(0), "не замкнута"},
+        {window_texts::innerCut(123), "зона 123"},
         {texts::pointCountDiffers(1500, 0), nullptr},
         {texts::pointCountDiffers(123456, 2147483647), "Точек 123456"},
     };
