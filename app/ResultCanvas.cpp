@@ -10,7 +10,7 @@
 
 ResultCanvas::ResultCanvas(QWidget* parent) : QWidget(parent)
 {
-    setMinimumSize(320, 240);
+    setMinimumSize(240, 180);
     setCursor(Qt::OpenHandCursor);
 }
 

@@ -1,12 +1,14 @@
 #include "app/ResultView.h"
 
+#include "app/Placement.h"
+
 #include "builder/BuildParameters.h"
 #include "builder/GroundScale.h"
 #include "formats/OgrFormats.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -97,13 +99,17 @@ ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidg
     folderButton = button(QStringLiteral("Открыть папку"), QStringLiteral("Открыть папку выходного файла"));
     autoOpen = new QCheckBox(QStringLiteral("Открывать после построения"), this);
 
-    auto* buttons = new QHBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(fitButton), static_cast<QWidget*>(geoJsonButton),
-                       static_cast<QWidget*>(kmlButton), static_cast<QWidget*>(wktButton),
-                       static_cast<QWidget*>(gisButton),
-                       static_cast<QWidget*>(pngButton), static_cast<QWidget*>(folderButton)})
-        buttons->addWidget(w);
-    buttons->addStretch();
+    // Three short rows of buttons: the view stays narrow enough to stand
+    // beside the main window on a screen 1366 pixels wide.
+    auto* buttons = new QGridLayout;
+    QWidget* const rows[3][3] = {{fitButton, folderButton, nullptr},
+                                 {geoJsonButton, kmlButton, wktButton},
+                                 {gisButton, pngButton, nullptr}};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            if (rows[row][column])
+                buttons->addWidget(rows[row][column], row, column);
+    buttons->setColumnStretch(3, 1);
     auto* column = new QVBoxLayout(this);
     column->addWidget(statusLabel);
     column->addWidget(canvas, 1);
@@ -151,24 +157,38 @@ void ResultView::hideEvent(QHideEvent* event)
 
 void ResultView::open(const QWidget* beside)
 {
-    if (!placed_ && beside) {
-        // Right of the main window, kept on its screen: a window manager
-        // would otherwise squeeze the view to fit.
-        resize(720, 620);
-        const QRect frame = beside->frameGeometry();
-        QPoint at(frame.right() + 8, frame.top());
-        if (const QScreen* s = beside->screen()) {
-            const QRect room = s->availableGeometry();
-            at.setX(std::max(room.left(), std::min(at.x(), room.right() - width())));
-            at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - height())));
+    if (!placed_)
+        resize(DefaultSize);
+    const QScreen* screen = beside ? beside->screen() : nullptr;
+    if (screen) {
+        // Beside the main window, never over it, and whole within the area
+        // of its screen that windows may take, title bar included. Before the
+        // view is first shown its frame is not known: the main window's is
+        // the same window manager's.
+        const QWidget& main = *beside;
+        const QMargins margins = isVisible() ? frameMarginsOf(*this) : frameMarginsOf(main);
+        const QRect available = screen->availableGeometry();
+        const QRect mainFrame = main.frameGeometry();
+        const QRect frame = frameOf(geometry(), margins);
+        if (!placed_ || frame.intersects(mainFrame) || !available.contains(frame)) {
+            const QSize least = minimumSizeHint().grownBy(margins);
+            const QRect to = placeBeside(mainFrame, available, size().grownBy(margins), least, Gap);
+            const QRect client = clientOf(to, margins);
+            resize(client.size());
+            move(to.topLeft());
         }
-        move(at);
-    } else if (!placed_) {
-        resize(720, 620);
     }
     placed_ = true;
     show();
     raise();
+}
+
+QMargins ResultView::frameMarginsOf(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
 }
 
 void ResultView::buildStarted()
@@ -244,13 +264,20 @@ void ResultView::refresh()
                                  .arg(number(figures_.corridor->nearestMetres, 1),
                                       number(figures_.corridor->farthestMetres, 1), deviation)
                            : QStringLiteral("Коридор не измерен (нет внешней зоны), отклонение не более %1 м").arg(deviation);
+    // A cell's side on the ground along a meridian, as the deviation is
+    // measured.
+    const double cellMetres = figures_.resolution * ground::MetresPerMicroDegree;
     figuresLabel->setText(
-        QStringLiteral("Внешняя зона: %1 строк точек; внутренних зон: %2; всего строк точек: %3\n")
+        QStringLiteral("Внешняя зона: %1 точек контура; внутренних зон: %2; всего точек контуров: %3\n")
             .arg(figures_.outerPointLines)
             .arg(figures_.innerZones)
             .arg(figures_.pointLines) +
         corridor + QLatin1Char('\n') +
-        QStringLiteral("Разрешение: %1, ширина полосы: %2\n").arg(figures_.resolution).arg(figures_.bandWidth) +
+        QStringLiteral("Разрешение: %1 мкгр. на ячейку (около %2 м); ширина полосы: %3 ячеек (около %4 м)\n")
+            .arg(figures_.resolution)
+            .arg(number(cellMetres, cellMetres < 10 ? 1 : 0))
+            .arg(figures_.bandWidth)
+            .arg(number(cellMetres * figures_.bandWidth, 0)) +
         QStringLiteral("Выходной файл: %1").arg(figures_.output));
 }
 

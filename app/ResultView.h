@@ -37,6 +37,10 @@ public:
     ~ResultView() override;
 
     static QString settingsName() { return QStringLiteral("result-view.ini"); }
+    // The size it opens at the first time, room allowing.
+    static constexpr QSize DefaultSize{720, 620};
+    // Between the view's frame and the main window's.
+    static constexpr int Gap = 8;
 
     // A build has started: the last result is gone.
     void buildStarted();
@@ -45,8 +49,10 @@ public:
     bool hasResult() const { return result_ != nullptr; }
     const CapturedBuild* result() const { return result_.get(); }
     const ResultFigures& figures() const { return figures_; }
-    // Shows the view at its remembered place, or right of `beside` the
-    // first time.
+    // Shows the view at its remembered place, or beside `beside` (right of
+    // it, left, below or above, where the view is largest) when it was never
+    // placed or its place would cover the main window or cross its screen's
+    // edge.
     void open(const QWidget* beside);
     bool opensByItself() const { return autoOpen->isChecked(); }
 
@@ -77,6 +83,7 @@ private:
     void showNote(const QString& text, bool failed);
     static bool writtenByOgrName(const QString& path);
     void saveSettings() const;
+    static QMargins frameMarginsOf(const QWidget& window);
     void refresh();
 
     QString settingsPath_;
