@@ -220,10 +220,18 @@ void TTrevantForm::createControls()
         widget->setObjectName(QLatin1String(name));
 
     OpenDialog1.filter = trackFileFilter();
-    SaveDialog1.filter = QStringLiteral("Polygon file (*.plt)");
+    SaveDialog1.filter = QStringLiteral("Файл полигона (*.plt)");
     SaveDialog1.defaultSuffix = QStringLiteral("plt");
     SaveDialog1.confirmOverwrite = true;
 
+    // A move by the user (keys, mouse, wheel) is announced before the value
+    // changes: which way it went decides how an odd position is rounded.
+    int bar = 0;
+    for (QSlider* slider : {TrackBar1, TrackBar2}) {
+        connect(slider, &QAbstractSlider::actionTriggered, this,
+                [this, slider, bar](int) { movedDown_[bar] = slider->sliderPosition() < slider->value(); });
+        ++bar;
+    }
     // Connected only now, so that the designer values above run no handler.
     connect(TrackBar1, &QSlider::valueChanged, this, &TTrevantForm::TrackBar1Change);
     connect(TrackBar2, &QSlider::valueChanged, this, &TTrevantForm::TrackBar2Change);
@@ -364,20 +372,31 @@ void TTrevantForm::ShowDeviation()
     setLabel(Label8, DeviationText(TrackBar2->value(), TrackBar1->value()));
 }
 
+int TTrevantForm::evenPosition(const QSlider* bar, const ParameterRange& range, bool& movedDown)
+{
+    // Odd positions go to the next even one; one the user moved down to
+    // goes down, or the arrow key could never leave an even position
+    // downwards (32, 31, back to 32).
+    const int value = bar->value();
+    const bool down = std::exchange(movedDown, false);
+    const int taken = range.taken(value);
+    return taken != value && down && value - 1 >= range.lo ? value - 1 : taken;
+}
+
 void TTrevantForm::TrackBar1Change()
 {
-    // Odd positions move up to the next even one; that runs this handler
-    // again, and this call then goes on with the even position.
-    if (ResolutionRange.taken(TrackBar1->value()) != TrackBar1->value())
-        TrackBar1->setValue(ResolutionRange.taken(TrackBar1->value()));
+    // An odd position moves to an even one; that runs this handler again,
+    // and this call then goes on with the even position.
+    if (const int even = evenPosition(TrackBar1, ResolutionRange, movedDown_[0]); even != TrackBar1->value())
+        TrackBar1->setValue(even);
     setLabel(Label7, ResolutionText(TrackBar1->value()));
     ShowDeviation();
 }
 
 void TTrevantForm::TrackBar2Change()
 {
-    if (BandWidthRange.taken(TrackBar2->value()) != TrackBar2->value())
-        TrackBar2->setValue(BandWidthRange.taken(TrackBar2->value()));
+    if (const int even = evenPosition(TrackBar2, BandWidthRange, movedDown_[1]); even != TrackBar2->value())
+        TrackBar2->setValue(even);
     ShowDeviation();
 }
 
@@ -703,16 +722,19 @@ void TTrevantForm::finishBuildLines(const Potok& job)
     // A cancel during the outer walk leaves its line "running", or "done"
     // after a step: it says that the walk was cancelled.
     if (cancelled && startedWith_.buildOuter &&
-        (outerText_ == texts::OuterRunning || job.outerWalk.end == Potok::WalkEnd::Cancelled))
+        (outerText_ == texts::OuterRunning || job.outerWalk.end == Potok::WalkEnd::Cancelled)) {
         TTrevantForm::showOuterStatus(window_texts::OuterCancelled);
+        problems_.push_back(window_texts::OuterCancelled);
+    }
     if (!finished && Label11->text() == QString::fromUtf8(texts::InnerSkipped))
         setFontColour(Label11, Amber);
 
     // Zones cut short, said as the command line says "incomplete", with what
     // helps.
     std::string cut;
+    // The job has ended: these go to the build's lines directly.
     const auto addAlert = [&](const std::string& text) {
-        noteProblem(text);
+        problems_.push_back(text);
         alerts_.push_back(text);
         if (cut.empty())
             cut = text;
@@ -725,8 +747,8 @@ void TTrevantForm::finishBuildLines(const Potok& job)
     if (job.innerWalk.end == Potok::WalkEnd::StepLimit)
         addAlert(window_texts::innerCut(job.innerWalk.zone));
     if (!job.fatalError().empty()) {
-        noteProblem(window_texts::BuildCrashed + job.fatalError());
-        alerts_.push_back(window_texts::BuildCrashed + job.fatalError());
+        problems_.push_back(window_texts::BuildCrashed + job.fatalError());
+        alerts_.push_back(problems_.back());
     }
 
     // Label9 ends with what matters most: a failure's own line, a cut zone,

@@ -132,6 +132,8 @@ private:
     void ApplyResolutionRule();
     void ApplyBandWidthRule();
     void WaitForWorker();
+    static int evenPosition(const QSlider* bar, const ParameterRange& range, bool& movedDown);
+    bool movedDown_[2] = {false, false}; // TrackBar1, TrackBar2: the user's last move went down
     void setLabel(QLabel* label, const QString& text);
     QString shortened(const QLabel* label, const QString& text) const;
 

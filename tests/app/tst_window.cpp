@@ -10,9 +10,11 @@
 #include "platform/WholeFile.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tools/trackgen/TrackGenerator.h"
 
 #include <QFontMetrics>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -116,6 +118,8 @@ private slots:
 
     void trackBarsKeepEvenPositions_data();
     void trackBarsKeepEvenPositions();
+    void arrowKeysMoveBothWays_data();
+    void arrowKeysMoveBothWays();
     void deviationReadout_data();
     void deviationReadout();
     void deviationReadoutEqualsDoubleFormulaAtEveryPosition();
@@ -138,6 +142,7 @@ private slots:
     void cancelDuringBuildShowsWhatTheWorkerWrote();
     void countLineThatDisagreesIsShownInLabel9();
     void noTrackAsksForATrack();
+    void outerZoneCutSaysWhatHelps();
     void statusLinesBelongToTheBuild();
     void failuresAreNeverGreen_data();
     void failuresAreNeverGreen();
@@ -193,6 +198,40 @@ void WindowTest::trackBarsKeepEvenPositions()
     const int resolution = form.TrackBar1->value();
     QCOMPARE(form.Label7->text(), QStringLiteral("Разрешение: %1").arg(resolution));
     QCOMPARE(form.Label8->text(), DeviationText(form.TrackBar2->value(), resolution));
+}
+
+void WindowTest::arrowKeysMoveBothWays_data()
+{
+    // An arrow key moves by one; the odd position it lands on goes on the
+    // way the key went (from code, an odd position still goes up).
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    QTest::newRow("resolution down") << 1 << 32 << int(Qt::Key_Left) << 30;
+    QTest::newRow("resolution up") << 1 << 32 << int(Qt::Key_Right) << 34;
+    QTest::newRow("resolution at its floor") << 1 << 10 << int(Qt::Key_Left) << 10;
+    QTest::newRow("band width down") << 2 << 20 << int(Qt::Key_Left) << 18;
+    QTest::newRow("band width up") << 2 << 20 << int(Qt::Key_Right) << 22;
+    QTest::newRow("resolution a page down") << 1 << 230 << int(Qt::Key_PageDown) << 130;
+}
+
+void WindowTest::arrowKeysMoveBothWays()
+{
+    QFETCH(int, bar);
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    QSlider* slider = bar == 1 ? form.TrackBar1 : form.TrackBar2;
+    slider->setValue(from);
+    QTest::keyClick(slider, Qt::Key(key));
+    QCOMPARE(slider->value(), to);
+    if (bar == 1)
+        QCOMPARE(form.Label7->text(), ResolutionText(to));
+    slider->setValue(from + 1); // from code
+    QCOMPARE(slider->value(), from + 2);
 }
 
 void WindowTest::deviationReadout_data()
@@ -632,6 +671,40 @@ void WindowTest::countLineThatDisagreesIsShownInLabel9()
     // The text fits Label9's room in the window, up to its right edge.
     form.showAlert(alert.toStdString());
     QVERIFY2(form.Label9->geometry().right() < form.width(), qPrintable(QString::number(form.Label9->width())));
+}
+
+void WindowTest::outerZoneCutSaysWhatHelps()
+{
+    // A road of about 340 km over 1.2 degrees: at resolution 30 its outline
+    // is longer than the outer walk's step limit.
+    TempDir dir;
+    const std::string road = dir.path("road.plt");
+    QVERIFY(trackgen::writePlt(
+        road,
+        trackgen::generateTrack({.kind = trackgen::TrackKind::Road, .pointCount = 3000, .spanDegrees = 1.2, .seed = 1}),
+        "Long road"));
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    form.OpenDialog1.fileName = QString::fromStdString(road);
+    QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "out.plt")));
+    // Label9 says so in its short form with the resolution that helps; the
+    // tooltip and the result view say it whole.
+    const QRegularExpressionMatch advice =
+        QRegularExpression(QStringLiteral("^%1(\\d+)$").arg(QString::fromUtf8(window_texts::OuterCutShort)))
+            .match(form.Label9->text());
+    QVERIFY2(advice.hasMatch(), qPrintable(form.Label9->text()));
+    const int resolution = advice.captured(1).toInt();
+    QVERIFY(resolution > 30);
+    const QString whole = QString::fromStdString(window_texts::outerCut(resolution));
+    QVERIFY(form.Label9->toolTip().split('\n').contains(whole));
+    QVERIFY2(form.resultView()->statusLabel->text().contains(whole), qPrintable(form.resultView()->statusLabel->text()));
+    QCOMPARE(form.ProgressBar1->value(), 100); // it ran to its end
+
+    // The advice holds: at that resolution the zone closes.
+    form.TrackBar1->setValue(resolution);
+    QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "out.plt")));
+    QVERIFY(form.resultView()->result()->finished().succeeded);
+    QVERIFY(!form.Label9->toolTip().contains(QString::fromUtf8(window_texts::OuterCut)));
 }
 
 void WindowTest::noTrackAsksForATrack()
