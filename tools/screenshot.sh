@@ -5,6 +5,13 @@
 #   docs/window.png  the window after a build of examples/sample.plt
 #   docs/result.png  the result view of that build
 #   docs/about.png   the about box
+#   docs/desktop-1366x768.png  the whole screen of 1366 x 768 after that build:
+#                    the result view beside the window, never over it
+#   docs/desktop-scale2.png    the same on a screen of 2732 x 1536 at scale 2
+#   docs/window-cut.png        the window after a build whose outer zone was
+#                    cut at the step limit, saying which resolution helps
+#   docs/result-failed.png     the result view after a build of a file that
+#                    holds no track
 # With --building OUT.png it also renders the window while building, every
 # status line filled, for checking that nothing is clipped.
 set -euo pipefail
@@ -40,13 +47,28 @@ under_wm() {
 }
 # xvfb-run's own shell does not pass exported functions on: the definition
 # goes along as text.
-run() { xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" bash -c "$(declare -f under_wm); under_wm \"\$@\"" _ "$shot" "$@"; }
+screen="1280x800"
+run() { xvfb-run -a -s "-screen 0 ${screen}x24 -dpi 96" bash -c "$(declare -f under_wm); under_wm \"\$@\"" _ "$shot" "$@"; }
 run window docs/window.png "$work/sample.plt" "$work/POLYGON_sample.plt"
 rm -f "$(dirname "$shot")/result-view.ini"
 run result docs/result.png "$work/sample.plt" "$work/POLYGON_sample.plt"
 run about docs/about.png
+# A road of about 340 km over 1.2 degrees, whose outline at resolution 30 is
+# longer than the outer walk's step limit; and a file with no track.
+./build/tools/trackgen/kordava-trackgen --kind road --points 3000 --span 1.2 --seed 1 "$work/road.plt" >/dev/null
+run window docs/window-cut.png "$work/road.plt" "$work/POLYGON_road.plt"
+printf 'Заметки диспетчера\r\n' >"$work/notes.plt"
+run failed docs/result-failed.png "$work/notes.plt" "$work/POLYGON_notes.plt"
+rm -f "$(dirname "$shot")/result-view.ini"
+screen="1366x768"
+run desktop docs/desktop-1366x768.png "$work/sample.plt" "$work/POLYGON_sample.plt"
+rm -f "$(dirname "$shot")/result-view.ini"
+screen="2732x1536"
+QT_SCALE_FACTOR=2 run desktop docs/desktop-scale2.png "$work/sample.plt" "$work/POLYGON_sample.plt"
+rm -f "$(dirname "$shot")/result-view.ini"
 if [[ "${1:-}" == "--building" && -n "${2:-}" ]]; then
   run building "$2"
 fi
 rm -rf "$work"
-echo "written: docs/window.png docs/result.png docs/about.png${2:+ $2}"
+echo "written: docs/window.png docs/result.png docs/about.png docs/window-cut.png docs/result-failed.png" \
+  "docs/desktop-1366x768.png docs/desktop-scale2.png${2:+ $2}"

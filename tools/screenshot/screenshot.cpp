@@ -5,6 +5,8 @@
 //
 //   kordava-screenshot window   OUT.png TRACK.plt POLYGON.plt
 //   kordava-screenshot result   OUT.png TRACK.plt POLYGON.plt
+//   kordava-screenshot desktop  OUT.png TRACK.plt POLYGON.plt  (the whole screen: both windows as placed)
+//   kordava-screenshot failed   OUT.png TRACK.plt POLYGON.plt  (the result view of a build that failed)
 //   kordava-screenshot building OUT.png
 //   kordava-screenshot about    OUT.png
 #include "app/ResultView.h"
@@ -16,6 +18,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -47,6 +51,14 @@ bool save(QWidget& widget, const QString& path)
     return widget.grab().save(path, "PNG");
 }
 
+// Lets the window manager map and frame what was shown.
+void settle()
+{
+    QEventLoop wait;
+    QTimer::singleShot(1500, &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -55,23 +67,41 @@ int main(int argc, char** argv)
     InstallToolkitTranslations(app);
     const QStringList args = QApplication::arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: kordava-screenshot window|result|building|about OUT.png [TRACK.plt POLYGON.plt]\n");
+        std::fprintf(stderr, "usage: kordava-screenshot window|result|desktop|failed|building|about OUT.png [TRACK.plt POLYGON.plt]\n");
         return 2;
     }
     const QString mode = args[1];
     const QString out = args[2];
     bool saved = false;
     const bool result = mode == QLatin1String("result");
-    if ((mode == QLatin1String("window") || result) && args.size() >= 5) {
+    const bool desktop = mode == QLatin1String("desktop");
+    const bool failed = mode == QLatin1String("failed");
+    if ((mode == QLatin1String("window") || result || desktop || failed) && args.size() >= 5) {
         AnsweredDialogs dialogs(args[3], args[4]);
         TTrevantForm form(QStringList{}, &dialogs);
         QEventLoop loop;
         QObject::connect(&form, &TTrevantForm::buildFinished, &loop, &QEventLoop::quit);
+        if (desktop) {
+            // Shown and framed first, as a dispatcher's window is when a
+            // build ends.
+            form.show();
+            settle();
+        }
         form.Button5Click();
         form.Button1Click();
         if (form.buildRunning())
             loop.exec();
-        saved = result ? form.resultView() && save(*form.resultView(), out) : save(form, out);
+        if (desktop) {
+            // The window where it stands, the view where it opened by itself.
+            settle();
+            saved = QGuiApplication::primaryScreen()->grabWindow(0).save(out, "PNG");
+        } else if (failed) {
+            // Opened through "Результат…": a failed build opens nothing by itself.
+            form.ResultButtonClick();
+            saved = form.resultView() && save(*form.resultView(), out);
+        } else {
+            saved = result ? form.resultView() && save(*form.resultView(), out) : save(form, out);
+        }
     } else if (mode == QLatin1String("building")) {
         // The longest lines each label can be given, with the inputs
         // disabled as during a build.
