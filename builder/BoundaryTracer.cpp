@@ -105,7 +105,7 @@ void Potok::traceOuterZone(Raster& raster)
         showOuterStatus();
     }
     outerPointLines = pointLinesWritten - linesBefore;
-    if (verbose != 0)
+    if (verbose != 0 || resolutionHints != 1)
         return;
 
     // Advice for large tracks, whose raster and outline grow large at a

@@ -17,6 +17,7 @@ void applyParameters(Potok& job, const BuildParameters& p)
     job.closeTrack = p.closeTrack ? 1 : 0;
     job.earthCurvature = p.earthCurvature ? 1 : 0;
     job.verbose = p.verbose ? 1 : 0;
+    job.onlyPart = p.part;
     outerFilterStrength = p.outerStrength;
     innerFilterStrength = p.innerStrength;
 }

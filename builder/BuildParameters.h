@@ -36,6 +36,7 @@ struct BuildParameters {
     bool closeTrack = false;     // join the end of the track to its start
     bool earthCurvature = true;  // scale longitudes by cos(mean latitude)
     bool verbose = false;        // one status line per tracing step; no resolution hints
+    int part = 0;                // build this part of the track alone (from 1); 0: the whole track
 };
 
 // Hands the parameters to a job that has not started, the filter strengths
@@ -56,6 +57,13 @@ struct ResolutionHint {
     bool appliesTo(const TrackBounds& bounds) const;
 };
 inline constexpr ResolutionHint ResolutionHints[] = {{200000, 50}, {300000, 100}};
+
+// A step of the track longer than this many band widths, between two of its
+// parts or two points of one, is a gap rather than a road: the band still
+// joins it in file order, and the build says so.
+inline constexpr int GapBandWidths = 20;
+// The gaps said one by one; the rest are counted in one line.
+inline constexpr int GapsNamed = 3;
 
 // The permitted deviation in whole metres, as the window's readout and the
 // exports show it.

@@ -216,6 +216,7 @@ Potok::Outcome Potok::buildZones(Raster& raster)
         showAlert();
         return Outcome::OffEarth;
     }
+    alertGaps();
 
     computeBounds();
     if (!drawTrack(raster)) {

@@ -55,21 +55,23 @@ public:
     std::int32_t bandWidth = 0;      // pen width, raster cells
     std::int32_t resolution = 0;     // micro-degrees per cell
     std::int32_t verbose = 0;        // one status line per tracing step; no resolution hints
+    std::int32_t resolutionHints = 1; // advise a coarser resolution for a large track (not when one was chosen for it)
     std::int32_t earthCurvature = 0; // scale longitudes by cos(mean latitude)
     std::int32_t buildInner = 0;
     std::int32_t buildOuter = 0;
     std::int32_t closeTrack = 0;     // join the end of the track to its start
+    std::int32_t onlyPart = 0;       // build this part alone (from 1); 0: every part, joined in file order
     std::int32_t filterOuter = 0;
     std::int32_t filterInner = 0;
     std::string inputName;
     std::string outputName;
     // When present, the build reads this block and no input file.
     ReceivedTrack receivedTrack;
-    // The points of an input file in a GIS format (GPX, KML, ...), read
+    // The track of an input file in a GIS format (GPX, KML, ...), read
     // through GDAL by loadForeignTrack before the output is opened; the
-    // build then takes them as it takes a handed-over block's records, and
-    // empties it (it stays present: the track came from such a file).
-    std::optional<std::vector<DegreePoint>> foreignTrack;
+    // build then takes its points as it takes a handed-over block's records,
+    // and empties them (it stays present: the track came from such a file).
+    std::optional<ForeignTrack> foreignTrack;
 
     // ---- results, read by the termination callback ----
     Outcome outcome() const { return outcome_; }
@@ -115,7 +117,8 @@ public:
     // ---- steps, public so that tests can drive them one at a time ----
     // Reads inputName into foreignTrack when it is a GIS file; a PLT file (or
     // a handed-over block) leaves foreignTrack empty. False, with the input
-    // line and an alert saying why, when the file gives no track.
+    // line and an alert saying why, when the file gives no track or not the
+    // part asked for (a PLT file or a block is one part).
     bool loadForeignTrack();
     int readTrack(std::int32_t& pointsAllocated);
     void computeBounds();
@@ -135,6 +138,13 @@ public:
     // ---- state of the steps ----
     std::vector<TrackPoint> points;
     std::int32_t pointCount = 0;
+    // The first point of each part of the track as read (one part for a PLT
+    // file or a handed-over block; a GIS file's tracks, segments and lines),
+    // and how many parts the file has, also when one was picked alone.
+    std::vector<std::int32_t> partStarts;
+    std::int32_t filePartCount = 0;
+    // "точек 14263 из 6 частей": the points and parts built, for the summary.
+    std::string trackSizeText() const;
     std::int32_t headerCount = 0; // the count line's number (a file), or the records handed over
     // The first point read whose coordinates are not on the Earth, in the
     // values the track gave: its line of the file (record of a handed-over
@@ -217,6 +227,9 @@ private:
     void addPoint(std::int64_t where, double latitude, double longitude);
     int readTrackFile(std::int32_t& pointsAllocated);
     void noteOffEarth(std::int64_t where, double latitude, double longitude);
+    // Alerts for steps between parts, or between points of a part, longer
+    // than the band could mean (GapBandWidths band widths).
+    void alertGaps();
     // Everything from reading the track to the inner zones, into outputFile.
     Outcome buildZones(Raster& raster);
     // Records a write to the output that failed and stops the build.

@@ -20,6 +20,49 @@ std::string offEarth(bool record, std::int64_t where, bool latitude, double valu
            (latitude ? "широта " : "долгота ") + shown;
 }
 
+namespace {
+
+// "533 км", "850 м": whole kilometres from a kilometre up.
+std::string distance(double metres)
+{
+    char text[64];
+    if (metres >= 1000)
+        std::snprintf(text, sizeof text, "%.0f км", metres / 1000);
+    else
+        std::snprintf(text, sizeof text, "%.0f м", metres);
+    return text;
+}
+
+} // namespace
+
+std::string gapBetweenParts(double metres, std::int64_t part)
+{
+    return "Разрыв " + distance(metres) + " между частями " + std::to_string(part) + " и " + std::to_string(part + 1);
+}
+
+std::string gapBetweenPoints(double metres, std::int64_t point)
+{
+    return "Разрыв " + distance(metres) + " между точками " + std::to_string(point) + " и " +
+           std::to_string(point + 1);
+}
+
+std::string moreGaps(std::int64_t count)
+{
+    return std::string("И ещё ") + std::to_string(count) + plural(count, " разрыв", " разрыва", " разрывов");
+}
+
+std::string partMissing(std::int64_t part, std::int64_t parts)
+{
+    return "Части " + std::to_string(part) + " нет: в треке " + std::to_string(parts) +
+           plural(parts, " часть", " части", " частей");
+}
+
+std::string trackSize(std::int64_t points, std::int64_t parts)
+{
+    return "точек " + std::to_string(points) + " из " + std::to_string(parts) +
+           plural(parts, " части", " частей", " частей");
+}
+
 std::string useResolution(int resolution)
 {
     return "Поставьте разрешение " + std::to_string(resolution);

@@ -9,6 +9,16 @@
 
 namespace texts {
 
+// The Russian form of a noun after a number: 1 точка, 2 точки, 5 точек, 11
+// точек, 21 точка (`one`, `few`, `many`).
+inline const char* plural(std::int64_t n, const char* one, const char* few, const char* many)
+{
+    const std::int64_t last2 = (n < 0 ? -n : n) % 100, last = last2 % 10;
+    if (last2 >= 11 && last2 <= 14)
+        return many;
+    return last == 1 ? one : last >= 2 && last <= 4 ? few : many;
+}
+
 // ---- the input and output lines ----
 inline constexpr const char* InputNotOpened = "Не открыт входной файл";
 inline constexpr const char* OutputNotCreated = "Не создан файл POLYGON.plt";
@@ -25,6 +35,17 @@ std::string pointCountDiffers(std::int64_t pointLines, std::int64_t headerCount)
 std::string offEarth(bool record, std::int64_t where, bool latitude, double value);
 inline constexpr const char* OffEarthAtLine = "Неверные координаты в строке ";
 inline constexpr const char* OffEarthAtRecord = "Неверные координаты в записи ";
+// A step of the track far longer than the band (BuildParameters.h): between
+// the last point of part `part` and the first of the next, or between point
+// `point` (from 1) and the next of one part; `metres` on the ground.
+std::string gapBetweenParts(double metres, std::int64_t part);
+std::string gapBetweenPoints(double metres, std::int64_t point);
+// The gaps beyond those said one by one.
+std::string moreGaps(std::int64_t count);
+// A part asked for that the track does not have.
+std::string partMissing(std::int64_t part, std::int64_t parts);
+// The track's size for the summary: "точек 14263 из 6 частей".
+std::string trackSize(std::int64_t points, std::int64_t parts);
 // Advice for a track that is large for the resolution it is built at.
 std::string useResolution(int resolution);
 // A verbose walk's line for each step: the cell's neighbour mask and place.

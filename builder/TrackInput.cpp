@@ -1,6 +1,7 @@
 // Track input: readTrack, the first step of a build, and the PLT line format.
 #include "builder/TrackInput.h"
 
+#include "builder/BuildParameters.h"
 #include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "builder/Texts.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <numbers>
 
 namespace plt {
 
@@ -263,6 +265,7 @@ int Potok::readTrack(std::int32_t& pointsAllocated)
     pointCount = 0;
     headerCount = 0;
     points.clear();
+    partStarts.clear();
     offEarth.reset();
     if (receivedTrack)
         return readReceivedTrack(pointsAllocated);
@@ -272,18 +275,24 @@ int Potok::readTrack(std::int32_t& pointsAllocated)
 bool Potok::loadForeignTrack()
 {
     foreignTrack.reset();
-    if (receivedTrack || !readsWithOgr(inputName))
-        return true;
-    std::vector<DegreePoint> read;
+    filePartCount = 1;
     std::string error;
-    if (!readTrackWithOgr(inputName, read, error)) {
-        showInputNotOpened();
-        StatusText = error;
-        showAlert();
-        return false;
+    if (!receivedTrack && readsWithOgr(inputName)) {
+        ForeignTrack read;
+        if (readTrackWithOgr(inputName, read, error)) {
+            filePartCount = static_cast<std::int32_t>(std::min<std::size_t>(read.partStarts.size(), INT32_MAX));
+            foreignTrack = std::move(read);
+        }
     }
-    foreignTrack = std::move(read);
-    return true;
+    if (error.empty() && onlyPart > filePartCount)
+        error = texts::partMissing(onlyPart, filePartCount);
+    if (error.empty())
+        return true;
+    foreignTrack.reset();
+    showInputNotOpened();
+    StatusText = error;
+    showAlert();
+    return false;
 }
 
 int Potok::readTrackFile(std::int32_t& pointsAllocated)
@@ -332,6 +341,7 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
     // it is no point line of the file's: a file that ends in one and counts
     // its points right gets no alert.
     std::int64_t pointLines = 0;
+    partStarts.assign(1, 0);
     while (pointCount < INT32_MAX && read()) {
         if (!std::all_of(piece.text.begin(), piece.text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; }))
             ++pointLines;
@@ -415,6 +425,7 @@ int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
     const std::int32_t count = receivedTrack->count();
     writeStandardHeader(count);
     pointsAllocated = 1;
+    partStarts.assign(1, 0);
     const unsigned char* record = receivedTrack->bytes.data();
     for (std::int32_t i = 0; i < count; ++i, record += ReceivedBlock::RecordSize) {
         const platform::HandOverPoint point = platform::readHandOverRecord(record);
@@ -427,13 +438,73 @@ int Potok::readForeignTrack(std::int32_t& pointsAllocated)
 {
     StatusText = inputName;
     showInputLine();
-    const auto count = static_cast<std::int32_t>(std::min<std::size_t>(foreignTrack->size(), INT32_MAX));
+    for (const std::string& alert : foreignTrackAlerts(*foreignTrack)) {
+        StatusText = alert;
+        showAlert();
+    }
+    // The parts built: every one in file order, or the one asked for.
+    const std::vector<std::size_t>& starts = foreignTrack->partStarts;
+    const std::size_t total = foreignTrack->points.size();
+    std::size_t begin = 0, end = total;
+    if (onlyPart > 0 && static_cast<std::size_t>(onlyPart) <= starts.size()) {
+        begin = starts[static_cast<std::size_t>(onlyPart) - 1];
+        end = static_cast<std::size_t>(onlyPart) < starts.size() ? starts[static_cast<std::size_t>(onlyPart)] : total;
+    }
+    const auto count = static_cast<std::int32_t>(std::min<std::size_t>(end - begin, INT32_MAX));
     writeStandardHeader(count);
     pointsAllocated = 1;
-    for (std::int32_t i = 0; i < count; ++i)
-        addPoint(static_cast<std::int64_t>(i) + 1, (*foreignTrack)[static_cast<std::size_t>(i)].lat,
-                 (*foreignTrack)[static_cast<std::size_t>(i)].lon);
+    if (onlyPart > 0)
+        partStarts.assign(1, 0);
+    else
+        for (const std::size_t start : starts)
+            if (start < static_cast<std::size_t>(count))
+                partStarts.push_back(static_cast<std::int32_t>(start));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const DegreePoint& p = foreignTrack->points[begin + static_cast<std::size_t>(i)];
+        addPoint(static_cast<std::int64_t>(begin) + i + 1, p.lat, p.lon);
+    }
     // The doubles are not needed past here: a long track holds its memory once.
-    std::vector<DegreePoint>().swap(*foreignTrack);
+    std::vector<DegreePoint>().swap(foreignTrack->points);
     return pointCount;
+}
+
+void Potok::alertGaps()
+{
+    // Distances on the ground, each step the short way round in longitude,
+    // the longitude difference scaled at the step's own latitude.
+    const double limit = static_cast<double>(GapBandWidths) * bandWidth * resolution; // micro-degrees
+    if (!(limit > 0))
+        return;
+    std::size_t nextPart = 1;
+    std::int64_t gaps = 0;
+    const auto n = static_cast<std::size_t>(std::max(pointCount, 0));
+    for (std::size_t i = 1; i < n && i < points.size(); ++i) {
+        const bool newPart = nextPart < partStarts.size() && static_cast<std::size_t>(partStarts[nextPart]) == i;
+        if (newPart)
+            ++nextPart;
+        const TrackPoint& a = points[i - 1];
+        const TrackPoint& b = points[i];
+        const double dy = static_cast<double>(b.y) - a.y;
+        const double midLatitude = (static_cast<double>(a.y) + b.y) / 2e6 * (std::numbers::pi / 180.0);
+        const double dx = static_cast<double>(ground::wrapLongitude(static_cast<std::int64_t>(b.x) - a.x)) *
+                          std::cos(midLatitude);
+        const double micro = std::hypot(dx, dy);
+        if (!(micro > limit))
+            continue;
+        if (++gaps > GapsNamed)
+            continue;
+        const double metres = micro * ground::MetresPerMicroDegree;
+        StatusText = newPart ? texts::gapBetweenParts(metres, static_cast<std::int64_t>(nextPart) - 1)
+                             : texts::gapBetweenPoints(metres, static_cast<std::int64_t>(i));
+        showAlert();
+    }
+    if (gaps > GapsNamed) {
+        StatusText = texts::moreGaps(gaps - GapsNamed);
+        showAlert();
+    }
+}
+
+std::string Potok::trackSizeText() const
+{
+    return texts::trackSize(pointCount, static_cast<std::int64_t>(partStarts.size()));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Exact products and sums of products of micro-degree or cell coordinates
@@ -21,6 +22,26 @@ struct TrackPoint {
 struct DegreePoint {
     double lon = 0;
     double lat = 0;
+};
+
+// A track as a GIS file gives it (formats/OgrFormats.h): its points in file
+// order, where each of its parts begins, and what the reader left out, so
+// that a build can say so.
+struct ForeignTrack {
+    std::vector<DegreePoint> points;
+    // The first point of each part (a track segment, a line, a line of a
+    // multi-line, a track of points), ascending from 0; empty without points.
+    std::vector<std::size_t> partStarts;
+    // Made of point features or rows rather than lines.
+    bool separatePoints = false;
+    // Coordinate elements, geometries and positions without both coordinates.
+    std::int64_t emptyPoints = 0;
+    // CSV rows whose coordinates are no numbers, and the file's line of the first.
+    std::int64_t unreadRows = 0;
+    std::int64_t firstUnreadLine = 0;
+    // Features the library could not read, and its own words for the first.
+    std::int64_t unreadFeatures = 0;
+    std::string unreadWhy;
 };
 
 // Bounds of the drawn track points, micro-degrees. Written by a build's

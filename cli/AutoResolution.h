@@ -44,6 +44,8 @@ public:
     // After a build at `resolution`: `closed` when it hit no limit, `outerSteps`
     // its outer walk's steps. None when that build is the result.
     std::optional<int> next(int resolution, bool closed, std::int64_t outerSteps);
+    // The finest resolution any try may take.
+    int floor() const { return finest_; }
 
     // Each finer try starts from a closed build's own outline and lands close
     // to the finest; this bounds the rare route whose outline grows faster.

@@ -89,6 +89,8 @@ std::string usageText()
            "  --close             join the end of the track to its start\n"
            "  --no-curvature      do not correct longitudes for the Earth's curvature\n"
            "  --verbose           one status line per tracing step, no resolution hints\n"
+           "  --part N            build part N of the track alone (its tracks, segments or\n"
+           "                      lines are numbered in file order from 1)\n"
            "  --received FILE     build from a hand-over block of " +
            std::to_string(platform::HandOverRecordSize) +
            "-byte records\n"
@@ -147,6 +149,7 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
             {"--band-width", BandWidthRange, &o.bandWidth},
             {"--outer-filter", FilterStrengthRange, &o.outerStrength},
             {"--inner-filter", FilterStrengthRange, &o.innerStrength},
+            {"--part", {1, INT_MAX, false}, &o.part},
         };
         if (arg == "--resolution" && i + 1 < args.size() && args[i + 1] == "auto") {
             o.autoResolution = true;

@@ -117,6 +117,8 @@ std::unique_ptr<BuildRun> runBuild(const CliOptions& o, const ReceivedTrack& rec
     job.inputName = o.input;
     job.outputName = o.output;
     job.receivedTrack = received;
+    // A resolution the search chose for this very track needs no advice.
+    job.resolutionHints = o.autoResolution ? 0 : 1;
     job.setOnTerminate([&queue = run->mainThread](platform::Thread&) { queue.stop(); });
     job.Start();
     run->mainThread.run();
@@ -242,6 +244,11 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         }
     }
     std::unique_ptr<BuildRun> run = runBuild(built, received, status, err);
+    // Why the last try is the result, for the summary: the finest try that
+    // hit a limit, or what bounds the search from below.
+    std::optional<int> limitedFiner;
+    std::string limitedWhy;
+    const int fittingFloor = search.floor();
     while (o.autoResolution) {
         const std::string limit = limitHit(run->job);
         const bool closed = run->job.outerWalk.end == Potok::WalkEnd::Closed;
@@ -249,6 +256,10 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         // at any resolution.
         if (limit.empty() && !closed)
             break;
+        if (!limit.empty()) {
+            limitedFiner = built.resolution;
+            limitedWhy = limit;
+        }
         const std::optional<int> next = search.next(built.resolution, limit.empty(), run->job.outerWalk.steps);
         if (!next)
             break;
@@ -268,14 +279,28 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     const AfterBuildResult after = afterBuild(afterBuildRequest(built), finished, err);
 
     std::string result = job.succeeded() ? "built" : job.incomplete() ? "incomplete" : "failed";
-    if (o.autoResolution)
-        result += " at resolution " + std::to_string(built.resolution) + " (auto)";
+    if (o.autoResolution) {
+        std::string why = limitHit(job);
+        if (!why.empty())
+            ; // the last try hit a limit itself: no resolution in reach avoids it
+        else if (limitedFiner && *limitedFiner < built.resolution)
+            why = "at " + std::to_string(*limitedFiner) + " " + limitedWhy;
+        else if (built.resolution <= o.minResolution)
+            why = "the finest allowed, --min-resolution " + std::to_string(o.minResolution);
+        else if (built.resolution <= fittingFloor)
+            why = "the finest whose raster fits";
+        else
+            why = "the finest whose outline the track's length keeps within the step limit";
+        result += " at resolution " + std::to_string(built.resolution) + " (auto: " + why + ")";
+    }
     if (job.incomplete())
         result += ": " + cutZones(job, false);
-    std::fprintf(err, "summary: %s; outer zone %lld point lines, inner zones %d, point lines in all %lld%s%s%s\n",
+    // The track as built, once it was read: how many points from how many parts.
+    const std::string trackSize = job.pointCount > 0 ? "; " + job.trackSizeText() : "";
+    std::fprintf(err, "summary: %s; outer zone %lld point lines, inner zones %d, point lines in all %lld%s%s%s%s\n",
                  result.c_str(), static_cast<long long>(job.outerPointLines), job.innerZonesWritten,
                  static_cast<long long>(job.pointLinesWritten), wroteFile ? ", file " : "",
-                 wroteFile ? escapeControls(o.output).c_str() : "", after.summaryTail.c_str());
+                 wroteFile ? escapeControls(o.output).c_str() : "", trackSize.c_str(), after.summaryTail.c_str());
     if (!after.written)
         return 1;
     return job.succeeded() ? 0 : job.incomplete() ? 3 : 1;

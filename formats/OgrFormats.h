@@ -30,14 +30,20 @@ bool ogrBuilt();
 // shapefile header); everything else is read as PLT, as every file always was.
 bool readsWithOgr(const std::string& path);
 
-// The track's points in file order: every track and segment of a GPX (its
-// routes, else its waypoints, only when it has no track), the LineString
-// and gx:Track coordinates of a KML, the LineString and MultiLineString
-// features of the other formats, the rows of a CSV with latitude and
-// longitude columns. Coordinates of another reference system are
-// transformed to WGS 84; a file that names none is taken as WGS 84. False
-// with `error`, a status line, when the file gives no track.
-bool readTrackWithOgr(const std::string& path, std::vector<DegreePoint>& points, std::string& error);
+// The track's points in file order, in parts: every track and segment of a
+// GPX (its routes, else its waypoints, only when it has no track), the
+// LineString and gx:Track coordinates of every KML (of a KMZ too), the
+// LineString and MultiLineString features of the other formats, the rows of
+// a CSV (latitude and longitude columns, or WKT). A file without lines gives
+// the track of its points in file order (marked so). Coordinates of another
+// reference system are transformed to WGS 84; a file that names none is
+// taken as WGS 84. What could not be read is counted in `track`, never made
+// into a point. False with `error`, a status line, when the file gives no track.
+bool readTrackWithOgr(const std::string& path, ForeignTrack& track, std::string& error);
+
+// The alert lines of what a GIS file's reader left out or made of points,
+// one per kind, in the order they are shown.
+std::vector<std::string> foreignTrackAlerts(const ForeignTrack& track);
 
 // Writes the export geometry with its properties as one feature to `path`
 // (.gpkg, .shp with its side files, .fgb), in WGS 84. Each file is published

@@ -83,14 +83,28 @@ bool readsWithOgr(const std::string& path)
            startsWith("\x00\x00\x27\x0a", 4) || startsWith("fgb\x03", 4);
 }
 
-bool readTrackWithOgr(const std::string& path, std::vector<DegreePoint>& points, std::string& error)
+bool readTrackWithOgr(const std::string& path, ForeignTrack& track, std::string& error)
 {
     const auto read = moduleFunction<decltype(kordava_ogr_read_track)>(OgrReadEntry, error);
     if (!read) {
         error = format_texts::NoModule + error;
         return false;
     }
-    return read(path.c_str(), &points, &error) == 0;
+    return read(path.c_str(), &track, &error) == 0;
+}
+
+std::vector<std::string> foreignTrackAlerts(const ForeignTrack& track)
+{
+    std::vector<std::string> alerts;
+    if (track.separatePoints)
+        alerts.emplace_back(format_texts::SeparatePoints);
+    if (track.emptyPoints > 0)
+        alerts.push_back(format_texts::emptyPointsSkipped(track.emptyPoints));
+    if (track.unreadRows > 0)
+        alerts.push_back(format_texts::csvRowsUnread(track.unreadRows, track.firstUnreadLine));
+    if (track.unreadFeatures > 0)
+        alerts.push_back(format_texts::featuresUnread(track.unreadFeatures, track.unreadWhy));
+    return alerts;
 }
 
 bool writeZonesWithOgr(const std::string& path, ExportFormat format, const ExportGeometry& geometry,

@@ -1,6 +1,7 @@
 // The GDAL module: tracks read from the GIS formats, zones written to them.
 #include "formats/FormatTexts.h"
 #include "formats/OgrModule.h"
+#include "formats/OgrTrackRead.h"
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -16,19 +17,30 @@
 namespace {
 
 // GDAL reports through a process-wide handler that prints to standard
-// error: here every report is kept quiet for the length of one call, and
-// the last error is added to our own status text where it helps.
+// error: here every report is kept quiet for the length of one call, counted
+// with its first words (a feature the reader could not read is said, not
+// dropped), and the last error is added to our own status text where it helps.
 struct QuietErrors {
     QuietErrors()
     {
         static std::once_flag registered;
         std::call_once(registered, [] { GDALAllRegister(); });
-        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLPushErrorHandlerEx(&QuietErrors::record, &log);
         CPLErrorReset();
     }
     ~QuietErrors() { CPLPopErrorHandler(); }
     QuietErrors(const QuietErrors&) = delete;
     QuietErrors& operator=(const QuietErrors&) = delete;
+
+    static void record(CPLErr kind, CPLErrorNum, const char* message)
+    {
+        if (kind < CE_Warning)
+            return;
+        auto* log = static_cast<ogr_track::ReportLog*>(CPLGetErrorHandlerUserData());
+        if (log->count++ == 0 && message)
+            log->first = message;
+    }
+    ogr_track::ReportLog log;
 };
 
 std::string withGdalMessage(const std::string& text)
@@ -37,10 +49,7 @@ std::string withGdalMessage(const std::string& text)
     return message && *message ? text + " (GDAL: " + message + ")" : text;
 }
 
-struct DatasetCloser {
-    void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
-};
-using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
+using ogr_track::Dataset;
 
 OGRSpatialReference wgs84()
 {
@@ -51,147 +60,21 @@ OGRSpatialReference wgs84()
     return srs;
 }
 
-// ---- reading ----
-
-// What a layer gives of a track: its line points (LineString, MultiLineString
-// and the lines of a collection, as gx:Track reads) or, where the format
-// keeps a track as rows of points, those points.
-class TrackCollector {
-public:
-    TrackCollector(std::vector<DegreePoint>& points, bool takePoints) : points_(points), takePoints_(takePoints) {}
-
-    // False with `error` when the layer's reference system cannot be turned into WGS 84.
-    bool add(OGRLayer& layer, std::string& error)
-    {
-        std::unique_ptr<OGRCoordinateTransformation> toWgs84;
-        if (const OGRSpatialReference* from = layer.GetSpatialRef()) {
-            const OGRSpatialReference to = wgs84();
-            if (!from->IsSame(&to)) {
-                OGRSpatialReference source(*from);
-                source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-                toWgs84.reset(OGRCreateCoordinateTransformation(&source, &to));
-                if (!toWgs84) {
-                    error = withGdalMessage(format_texts::NoTransform);
-                    return false;
-                }
-            }
-        }
-        layer.ResetReading();
-        for (auto& feature : layer) {
-            const OGRGeometry* geometry = feature->GetGeometryRef();
-            if (geometry)
-                addGeometry(*geometry);
-        }
-        if (toWgs84 && !transform(*toWgs84, error))
-            return false;
-        return true;
-    }
-
-private:
-    void addGeometry(const OGRGeometry& geometry)
-    {
-        const OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
-        if (type == wkbLineString) {
-            const auto& line = *geometry.toLineString();
-            for (int i = 0; i < line.getNumPoints(); ++i)
-                pending_.push_back({line.getX(i), line.getY(i)});
-        } else if (type == wkbPoint && takePoints_) {
-            const auto& point = *geometry.toPoint();
-            if (!point.IsEmpty())
-                pending_.push_back({point.getX(), point.getY()});
-        } else if (OGR_GT_IsSubClassOf(type, wkbGeometryCollection)) {
-            for (const OGRGeometry* part : *geometry.toGeometryCollection())
-                addGeometry(*part);
-        }
-    }
-
-    bool transform(OGRCoordinateTransformation& toWgs84, std::string& error)
-    {
-        std::vector<double> x(pending_.size()), y(pending_.size());
-        for (std::size_t i = 0; i < pending_.size(); ++i) {
-            x[i] = pending_[i].lon;
-            y[i] = pending_[i].lat;
-        }
-        if (!pending_.empty() && !toWgs84.Transform(pending_.size(), x.data(), y.data())) {
-            error = withGdalMessage(format_texts::PointsNotTransformed);
-            return false;
-        }
-        for (std::size_t i = 0; i < pending_.size(); ++i)
-            pending_[i] = {x[i], y[i]};
-        return true;
-    }
-
-public:
-    // Moves what the layers gave to the track; kept apart until then so that
-    // a layer is transformed as a whole.
-    void flush()
-    {
-        points_.insert(points_.end(), pending_.begin(), pending_.end());
-        pending_.clear();
-    }
-
-private:
-    std::vector<DegreePoint>& points_;
-    std::vector<DegreePoint> pending_;
-    bool takePoints_;
-};
-
-// GPX keeps each kind of object in a layer of its own; the point layers of
-// tracks and routes repeat the lines point by point.
-int readGpx(GDALDataset& dataset, std::vector<DegreePoint>& points, std::string& error)
-{
-    for (const char* name : {"tracks", "routes", "waypoints"}) {
-        OGRLayer* layer = dataset.GetLayerByName(name);
-        if (!layer)
-            continue;
-        TrackCollector collector(points, true);
-        if (!collector.add(*layer, error))
-            return 1;
-        collector.flush();
-        if (!points.empty())
-            return 0;
-    }
-    error = format_texts::NoGpxTrack;
-    return 1;
-}
-
 } // namespace
 
-extern "C" int kordava_ogr_read_track(const char* path, std::vector<DegreePoint>* points, std::string* error)
+extern "C" int kordava_ogr_read_track(const char* path, ForeignTrack* track, std::string* error)
 {
     const QuietErrors quiet;
-    // A CSV names its coordinate columns in many ways; the driver finds them
-    // by these patterns (other drivers ignore the options).
-    const char* const options[] = {"X_POSSIBLE_NAMES=lon*,lng*,long*,x", "Y_POSSIBLE_NAMES=lat*,y",
-                                   "KEEP_GEOM_COLUMNS=NO", nullptr};
+    // A GeoJSON feature's own text, read position by position (the reader
+    // drops a whole line for a null height); other drivers ignore the option.
+    const char* const options[] = {"NATIVE_DATA=YES", nullptr};
     Dataset dataset(GDALDataset::Open(path, GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, options));
     if (!dataset) {
         *error = withGdalMessage(format_texts::NotRecognised);
         return 1;
     }
-    const std::string driver = dataset->GetDriver() ? dataset->GetDriver()->GetDescription() : "";
-    points->clear();
-    if (driver == "GPX")
-        return readGpx(*dataset, *points, *error);
-
-    const bool csv = driver == "CSV";
-    bool anyGeometry = false;
-    for (OGRLayer* layer : dataset->GetLayers()) {
-        anyGeometry = anyGeometry || layer->GetGeomType() != wkbNone;
-        TrackCollector collector(*points, csv);
-        if (!collector.add(*layer, *error))
-            return 1;
-        collector.flush();
-    }
-    if (CPLGetLastErrorType() == CE_Failure) {
-        *error = withGdalMessage(format_texts::NotReadable);
-        return 1;
-    }
-    if (points->empty()) {
-        *error = csv && !anyGeometry ? format_texts::NoCsvColumns : format_texts::NoTrackLine;
-        return 1;
-    }
-    return 0;
+    *track = {};
+    return ogr_track::readTrack(dataset, path, quiet.log, *track, *error) ? 0 : 1;
 }
 
 // ---- writing ----

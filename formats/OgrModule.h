@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// 0 when the track was read into `points`, else `error` says why.
-extern "C" int kordava_ogr_read_track(const char* path, std::vector<DegreePoint>* points, std::string* error);
+// 0 when the track was read into `track`, else `error` says why.
+extern "C" int kordava_ogr_read_track(const char* path, ForeignTrack* track, std::string* error);
 inline constexpr const char* OgrReadEntry = "kordava_ogr_read_track";
 
 // One file the writer made: its name (no folder) and bytes.

@@ -57,10 +57,17 @@ TEST(CliIncomplete, AutoResolutionBuildsTheFinestThatCloses)
         dir, {"--resolution", "auto", "--export", geojson, "--export", wkt, longRoad(dir), dir.path("out.plt")});
     EXPECT_EQ(r.status, 0) << r.err;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.err, m, std::regex("\nsummary: built at resolution (\\d+) \\(auto\\); "))) << r.err;
+    ASSERT_TRUE(std::regex_search(r.err, m, std::regex("\nsummary: built at resolution (\\d+) \\(auto: ([^)]+)\\); ")))
+        << r.err;
     const int chosen = std::stoi(m[1]);
     EXPECT_GT(chosen, 30);
     EXPECT_LE(chosen, 50);
+    // Why: a finer try hit the step limit, or the track's outline leaves no finer one.
+    EXPECT_TRUE(std::regex_match(std::string(m[2]), std::regex("at \\d+ the outer zone stopped at the step limit .*|"
+                                                                "the finest whose outline .*")))
+        << m[2];
+    // The resolution was chosen for this track: no advice to change it.
+    EXPECT_FALSE(contains(r.err, statusLine(StatusKind::Alert, texts::useResolution(50)))) << r.err;
     EXPECT_TRUE(contains(r.err, "resolution: trying ")) << r.err;
     // Closed after more than 100000 steps: the window's warning about the
     // receiving program, and a complete build all the same.
@@ -85,7 +92,7 @@ TEST(CliIncomplete, AutoResolutionStopsAtTheCoarsestWhenNoRasterFits)
     EXPECT_TRUE(contains(r.err, "(too large even at the coarsest resolution)\n")) << r.err;
     EXPECT_FALSE(contains(r.err, "stepped up")) << r.err;
     EXPECT_TRUE(contains(r.err, statusLine(StatusKind::Alert, texts::RasterTooLarge) + "\n"));
-    EXPECT_TRUE(contains(r.err, "\nsummary: failed at resolution 1000 (auto); ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "\nsummary: failed at resolution 1000 (auto: the raster is too large); ")) << r.err;
 }
 
 TEST(CliIncomplete, ResolutionAutoOptions)

@@ -134,10 +134,10 @@ TEST(OgrTracks, PointsComeInFileOrderFromEachFormat)
         if (!c.text.empty())
             write(path = dir.path(c.name), c.text);
         ASSERT_TRUE(readsWithOgr(path)) << c.name;
-        std::vector<DegreePoint> points;
+        ForeignTrack track;
         std::string error;
-        ASSERT_TRUE(readTrackWithOgr(path, points, error)) << c.name << ": " << error;
-        EXPECT_EQ(text(micro(points)), text(micro(c.expected))) << c.name;
+        ASSERT_TRUE(readTrackWithOgr(path, track, error)) << c.name << ": " << error;
+        EXPECT_EQ(text(micro(track.points)), text(micro(c.expected))) << c.name;
     }
 }
 
@@ -145,9 +145,10 @@ TEST(OgrTracks, PointsComeInFileOrderFromEachFormat)
 // a micro-degree of the points it was made from.
 TEST(OgrTracks, ProjectedGeoPackageLandsWithinAMicroDegree)
 {
-    std::vector<DegreePoint> points;
+    ForeignTrack track;
     std::string error;
-    ASSERT_TRUE(readTrackWithOgr(fixture("two-tracks-utm.gpkg"), points, error)) << error;
+    ASSERT_TRUE(readTrackWithOgr(fixture("two-tracks-utm.gpkg"), track, error)) << error;
+    const std::vector<DegreePoint>& points = track.points;
     ASSERT_EQ(points.size(), TwoTracks.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         EXPECT_NEAR(points[i].lon, TwoTracks[i].lon, 1e-6) << i;
@@ -196,9 +197,10 @@ TEST(OgrTracks, BadInputsFailClearlyAndWriteNothing)
     } cases[] = {
         {"empty.gpx", R"(<?xml version="1.0"?><gpx version="1.1" xmlns="http://www.topografix.com/GPX/1/1"></gpx>)",
          format_texts::NoGpxTrack},
-        {"points.kml",
-         R"(<kml xmlns="http://www.opengis.net/kml/2.2"><Document><Placemark><Point><coordinates>37,55</coordinates>)"
-         R"(</Point></Placemark></Document></kml>)",
+        {"area.kml",
+         R"(<kml xmlns="http://www.opengis.net/kml/2.2"><Document><Placemark><Polygon><outerBoundaryIs><LinearRing>)"
+         R"(<coordinates>37,55 38,55 38,56 37,55</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>)"
+         R"(</Document></kml>)",
          format_texts::NoTrackLine},
         {"no-coordinates.csv", "time,speed\n1,20\n2,30\n", format_texts::NoCsvColumns},
         {"truncated.gpkg", gpkg.substr(0, 4096), format_texts::NotRecognised},
