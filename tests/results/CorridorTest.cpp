@@ -1,5 +1,6 @@
 // The measured corridor: the grid search against all pairs, and the sample's
 // summary against a brute-force computation from the files alone.
+#include "builder/Texts.h"
 #include "builder/TrackInput.h"
 #include "results/Corridor.h"
 #include "tests/cli/CliProcess.h"
@@ -213,7 +214,8 @@ TEST(Corridor, SampleSummaryAgreesWithBruteForce)
     char expected[128];
     std::snprintf(expected, sizeof expected, "; corridor %.1f to %.1f m from the track, permitted deviation 33 m\n",
                   nearest * metresPerMicroDegree, farthest * metresPerMicroDegree);
-    EXPECT_TRUE(cli_process::contains(r.err, ", file " + out + expected)) << r.err << "\nexpected" << expected;
+    EXPECT_TRUE(cli_process::contains(r.err, ", file " + out + "; " + texts::trackSize(1500, 1) + expected))
+        << r.err << "\nexpected" << expected;
     // The band is 33 m wide each side; the filtered outline keeps the
     // vertices around that distance.
     EXPECT_GT(nearest * metresPerMicroDegree, 20);
