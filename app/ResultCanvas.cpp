@@ -7,6 +7,42 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<PlanePoint> thinned(const std::vector<PlanePoint>& line, double step)
+{
+    if (line.size() < 3)
+        return line;
+    std::vector<PlanePoint> kept;
+    kept.push_back(line.front());
+    const double least = step * step;
+    for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+        const double dx = line[i].x - kept.back().x, dy = line[i].y - kept.back().y;
+        if (dx * dx + dy * dy >= least)
+            kept.push_back(line[i]);
+    }
+    kept.push_back(line.back());
+    return kept;
+}
+
+} // namespace
+
+PreviewScene thinnedScene(const PreviewScene& scene, double step)
+{
+    PreviewScene shown;
+    shown.closed = scene.closed;
+    shown.title = scene.title;
+    shown.permittedDeviation = scene.permittedDeviation;
+    shown.metresPerUnit = scene.metresPerUnit;
+    shown.track = thinned(scene.track, step);
+    shown.outer = thinned(scene.outer, step);
+    shown.inner.reserve(scene.inner.size());
+    for (const auto& ring : scene.inner)
+        shown.inner.push_back(thinned(ring, step));
+    return shown;
+}
 
 ResultCanvas::ResultCanvas(QWidget* parent) : QWidget(parent)
 {
@@ -17,12 +53,14 @@ ResultCanvas::ResultCanvas(QWidget* parent) : QWidget(parent)
 void ResultCanvas::setScene(PreviewScene scene)
 {
     scene_ = std::move(scene);
+    shownScale_ = 0;
     fit();
 }
 
 void ResultCanvas::fit()
 {
     layout_ = fitPreview(scene_, width(), height());
+    fittedScale_ = layout_.scale;
     fitted_ = true;
     update();
 }
@@ -31,7 +69,7 @@ void ResultCanvas::zoom(double factor, QPointF at)
 {
     // From the fitted scale down to a tenth of it, and up to a few cells of
     // the raster across the view.
-    const double fittedScale = fitPreview(scene_, width(), height()).scale;
+    const double fittedScale = fittedScale_;
     const double scale = std::clamp(layout_.scale * factor, fittedScale / 10, std::max(fittedScale, 50.0));
     // The plane point under the cursor stays there.
     const double x = layout_.minX + (at.x() - layout_.left) / layout_.scale;
@@ -60,7 +98,16 @@ void ResultCanvas::paintEvent(QPaintEvent*)
     if (isEmpty())
         return;
     QPainter painter(this);
-    paintPreview(painter, scene_, layout_);
+    paintPreview(painter, shownScene(), layout_);
+}
+
+const PreviewScene& ResultCanvas::shownScene()
+{
+    if (shownScale_ != layout_.scale) {
+        shown_ = thinnedScene(scene_, 0.5 / layout_.scale);
+        shownScale_ = layout_.scale;
+    }
+    return shown_;
 }
 
 bool ResultCanvas::isEmpty() const
@@ -78,6 +125,7 @@ void ResultCanvas::resizeEvent(QResizeEvent*)
     // scale bar go with the new size.
     layout_.width = width();
     layout_.height = height();
+    fittedScale_ = fitPreview(scene_, width(), height()).scale;
 }
 
 void ResultCanvas::wheelEvent(QWheelEvent* event)

@@ -7,6 +7,11 @@
 #include <QPointF>
 #include <QWidget>
 
+// The scene without the points of each line and ring that lie closer than
+// `step` (plane units) to the point kept before them; first and last points
+// stay. At half a pixel's step the picture differs by less than half a pixel.
+PreviewScene thinnedScene(const PreviewScene& scene, double step);
+
 class ResultCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +28,10 @@ public:
     void pan(QPointF by);
     // The transform the picture is painted through.
     const PreviewLayout& layout() const { return layout_; }
+    // What a paint draws: the scene thinned to the pixel size of the current
+    // zoom, made once per zoom level (a pan keeps it), so that a track of
+    // millions of points zooms and pans as smoothly as a short one.
+    const PreviewScene& shownScene();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +44,9 @@ protected:
 private:
     PreviewScene scene_;
     PreviewLayout layout_;
+    double fittedScale_ = 1; // of the widget's size, which bounds the zoom
+    PreviewScene shown_;
+    double shownScale_ = 0; // the scale shown_ was thinned for; 0: none yet
     bool fitted_ = true; // follows the widget's size until zoomed or panned
     bool dragging_ = false;
     QPointF dragFrom_;

@@ -86,6 +86,7 @@ private slots:
     void nothingToShowBeforeABuildAndDuringTheNext();
     void cancelledBuildShowsItsStatus();
     void zoomKeepsThePointUnderTheCursor();
+    void bigTracksAreDrawnThinnedToThePixel();
     void placeAndSizeAndAutoOpenAreRemembered();
 };
 
@@ -299,6 +300,43 @@ void ResultViewTest::zoomKeepsThePointUnderTheCursor()
     QCOMPARE(canvas.layout().map(under), cursor + QPointF(10, -20));
     canvas.fit();
     QCOMPARE(canvas.layout().scale, fitted.scale);
+}
+
+void ResultViewTest::bigTracksAreDrawnThinnedToThePixel()
+{
+    // 200,000 points along a zigzag a tenth of a unit high: at the fitted
+    // scale most lie within half a pixel of the point kept before them.
+    PreviewScene scene;
+    for (int i = 0; i < 200000; ++i)
+        scene.track.push_back({i * 0.05, (i % 2) * 0.1});
+    scene.outer = {{-10, -10}, {10010, -10}, {10010, 10}, {-10, 10}, {-10, -10}};
+    ResultCanvas canvas;
+    canvas.resize(600, 400);
+    canvas.setScene(scene);
+    const double step = 0.5 / canvas.layout().scale;
+    const std::vector<PlanePoint>& drawn = canvas.shownScene().track;
+    QVERIFY2(drawn.size() < 5000, qPrintable(QString::number(drawn.size())));
+    // The ends stay, and every point left out lies within half a pixel of
+    // one drawn: the picture differs by less than that.
+    QCOMPARE(drawn.front().x, scene.track.front().x);
+    QCOMPARE(drawn.back().x, scene.track.back().x);
+    std::size_t kept = 0;
+    for (const PlanePoint& p : scene.track) {
+        while (kept + 1 < drawn.size() && drawn[kept + 1].x <= p.x)
+            ++kept;
+        QVERIFY(std::hypot(p.x - drawn[kept].x, p.y - drawn[kept].y) < step);
+    }
+    QCOMPARE(canvas.shownScene().outer.size(), scene.outer.size()); // a short ring stays whole
+    // Zoomed in, more of it is drawn; a pan keeps what was prepared.
+    const std::size_t fitted = drawn.size();
+    canvas.zoom(8, QPointF(300, 200));
+    const std::size_t closer = canvas.shownScene().track.size();
+    QVERIFY(closer > fitted);
+    const PreviewScene* prepared = &canvas.shownScene();
+    const PlanePoint first = prepared->track[1];
+    canvas.pan({40, 0});
+    QCOMPARE(canvas.shownScene().track.size(), closer);
+    QCOMPARE(canvas.shownScene().track[1].x, first.x);
 }
 
 void ResultViewTest::placeAndSizeAndAutoOpenAreRemembered()
