@@ -24,6 +24,7 @@
 void Potok::traceOuterZone(Raster& raster)
 {
     const std::int64_t linesBefore = pointLinesWritten;
+    trackGrid_.reset();
 
     // Start search: column by column, top down; only Band counts. Without
     // any Band the walk starts just outside the lower right corner, where its
@@ -95,6 +96,8 @@ void Potok::traceOuterZone(Raster& raster)
         outerWalk.end = WalkEnd::StepLimit;
     else
         outerWalk.end = WalkEnd::Cancelled;
+    if (outerWalk.end == WalkEnd::Closed && buildOuter == 1 && filterOuter == 1)
+        closeFilteredRing(raster, 0);
     if (stepCount != 1 && buildOuter == 1) {
         StatusText = texts::OuterDone;
         showOuterStatus();

@@ -11,7 +11,9 @@
 
 namespace ground {
 
-// Longitudes in micro-degrees: half a turn and a whole one round the Earth.
+// Micro-degrees: a quarter turn (the latitude of a pole), half a turn and a
+// whole one round the Earth.
+inline constexpr std::int64_t QuarterTurn = 90000000;
 inline constexpr std::int64_t HalfTurn = 180000000;
 inline constexpr std::int64_t Turn = 360000000;
 

@@ -139,9 +139,11 @@ void Potok::traceInnerZones(Raster& raster)
             if (curX == startX && curY == startY)
                 break;
         }
+        const bool closed = stepCount != 1 && stepCount <= inner_zones::StepLimit;
+        if (closed && filterInner == 1)
+            closeFilteredRing(raster, firstPointFlag);
         if (pointLinesWritten > linesBefore)
             ++innerZonesWritten;
-        const bool closed = stepCount != 1 && stepCount <= inner_zones::StepLimit;
         if (!closed)
             innerWalk = {tableError ? WalkEnd::TableError : cancelled ? WalkEnd::Cancelled : WalkEnd::StepLimit,
                          moves, zonesTraced};

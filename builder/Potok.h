@@ -15,6 +15,7 @@
 // hold exactly 1.
 #include "builder/Raster.h"
 #include "builder/StatusSink.h"
+#include "builder/TrackCut.h"
 #include "builder/Types.h"
 #include "builder/Walk.h"
 #include "platform/Thread.h"
@@ -22,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -175,10 +177,17 @@ public:
     // Converts one raster cell back to latitude and longitude and writes one
     // PLT point line with outBreakCode as its code.
     void writeCellPoint(const Raster& raster, CellPos cell, std::int32_t lastValue);
+    // The cell's vertex as writeCellPoint writes it, the longitude not yet
+    // wrapped onto -180..180.
+    WrittenVertex cellVertex(const Raster& raster, CellPos cell) const;
     // One step of the straight-run filter (see VertexOutput.cpp): writes the
     // cells where a straight run of an outline ends.
     void filterRunCell(const Raster& raster, CellPos cell, int strength, int rowsBelow, int rowsAbove,
                        std::int32_t lastValue);
+    // After a walk that came back to its start with the filter on: the ring
+    // closes from the last cell written straight back to its first, and the
+    // stretch that line replaces must keep the track as well.
+    void closeFilteredRing(const Raster& raster, std::int32_t lastValue);
     // One step of the outer walk or of a hole trace from (curX, curY), by
     // `table` (WalkStep.h); false, with stepCount 1, on a table error.
     bool walkStep(const Raster& raster, const outline_walk::Table& table, CellSet& stoodOn);
@@ -237,6 +246,15 @@ private:
     void finishBuild(Outcome outcome);
 
     bool outerWalkEnded_ = false; // the outer walk ran to its own end
+
+    // Writes the cells of the outline stretch `path` (walk order; its first
+    // cell is written already, its last is written next) that the straight
+    // line between its ends needs so that no track point changes sides.
+    void keepTrackAcross(const Raster& raster, std::span<const CellPos> path, std::int32_t lastValue);
+    // The track's points for keepTrackAcross, bucketed once per build when a
+    // cut first needs them.
+    std::unique_ptr<TrackPointGrid> trackGrid_;
+    CellPos ringFirst_; // the first cell the filter wrote of the current ring
 
     StatusSink& sink_;
     Outcome outcome_ = Outcome::Running;

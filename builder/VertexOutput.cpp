@@ -4,8 +4,10 @@
 #include "builder/Potok.h"
 #include "builder/TrackInput.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -19,8 +21,14 @@ std::int32_t clampToInt32(std::int64_t v)
 // The inverse of the rasterizer's mapping: the row is counted up from the
 // bottom edge, half the band width is taken off both axes, and with the
 // curvature correction the column is divided back by the rasterizer's own
-// longitude factor.
-void Potok::writeCellPoint(const Raster& raster, CellPos cell, std::int32_t lastValue)
+// longitude factor. A cell thus gives the south-western corner of the
+// micro-degrees it stands for.
+//
+// A band that reaches past a pole has rows beyond +-90 degrees; they are
+// written on the pole itself, where a reader takes them, and the ring runs
+// along it. A track point keeps its side of such a ring: a ray from it
+// towards the other pole meets the ring where it met it before.
+WrittenVertex Potok::cellVertex(const Raster& raster, CellPos cell) const
 {
     const std::int64_t half = bandWidth / 2;
     const std::int64_t lat =
@@ -33,10 +41,16 @@ void Potok::writeCellPoint(const Raster& raster, CellPos cell, std::int32_t last
     } else {
         lon = d + trackBounds.minX;
     }
-    outLatMicro = clampToInt32(lat);
+    return {lon, std::clamp(lat, -ground::QuarterTurn, ground::QuarterTurn)};
+}
+
+void Potok::writeCellPoint(const Raster& raster, CellPos cell, std::int32_t lastValue)
+{
+    const WrittenVertex vertex = cellVertex(raster, cell);
+    outLatMicro = static_cast<std::int32_t>(vertex.lat);
     // A track across the antimeridian is drawn with longitudes past +-180;
     // every written point is back on -180..180, so a ring may jump across.
-    outLonMicro = clampToInt32(ground::wrapLongitude(lon));
+    outLonMicro = clampToInt32(ground::wrapLongitude(vertex.lon));
     const std::string line = plt::formatPointLine(outLatMicro, outLonMicro, outBreakCode, lastValue);
     // Kept for the fields' documented meaning: whole degrees and the fraction.
     outLatDeg = outLatMicro / 1000000;
@@ -62,17 +76,25 @@ void Potok::writeCellPoint(const Raster& raster, CellPos cell, std::int32_t last
 // A test that fires writes the previous cell, the last one that still belonged
 // to the run, and starts a new run from it. A run that fills index 999 is cut
 // there: that cell is written and becomes the next base.
+//
+// The tests bound how far a run strays from its direction, not how deep the
+// line between its ends cuts into the band: at a narrow band or a strong
+// filter that line can pass beyond the track. Before a run's end is written,
+// keepTrackAcross writes the run's cells that the track needs.
 void Potok::filterRunCell(const Raster& raster, CellPos c, int strength, int rowsBelow, int rowsAbove,
                           std::int32_t lastValue)
 {
-    if (runLength == 0)
+    if (runLength == 0) {
         writeCellPoint(raster, c, lastValue);
+        ringFirst_ = c;
+    }
     runBuffer[static_cast<std::size_t>(runLength)] = c;
 
     if (runLength > 4 && runLength < 1000) {
         auto endRunAtPrevious = [&] {
             --runLength;
             const CellPos p = runBuffer[static_cast<std::size_t>(runLength)];
+            keepTrackAcross(raster, std::span(runBuffer.data(), static_cast<std::size_t>(runLength) + 1), lastValue);
             writeCellPoint(raster, p, lastValue);
             runBuffer[0] = p;
             runLength = 1;
@@ -105,9 +127,93 @@ void Potok::filterRunCell(const Raster& raster, CellPos c, int strength, int row
     }
 
     if (runLength > 998) {
+        keepTrackAcross(raster, std::span(runBuffer.data(), static_cast<std::size_t>(runLength) + 1), lastValue);
         runLength = 0;
         writeCellPoint(raster, c, lastValue);
         runBuffer[0] = c;
     }
     ++runLength;
+}
+
+void Potok::closeFilteredRing(const Raster& raster, std::int32_t lastValue)
+{
+    // The cells after the last one written, the start among them, and the
+    // ring's first cell, which the closing line goes back to.
+    if (runLength < 1 || runLength >= static_cast<std::int32_t>(runBuffer.size()))
+        return;
+    std::vector<CellPos> stretch(runBuffer.begin(), runBuffer.begin() + runLength);
+    stretch.push_back(ringFirst_);
+    keepTrackAcross(raster, stretch, lastValue);
+}
+
+// The stretch from path.front() to path.back() is to be written as one line.
+// A cheap bound settles most stretches: the band reaches bandWidth / 2 cells
+// beyond each track cell's centre, an outline cell lies within a diagonal of
+// a cell outside the band, and a vertex, like a track point, within half a
+// diagonal of a cell's centre; so every point of the outline's lines keeps
+// bandWidth / 2 - 2.5 diagonals from the track, and a line that strays less
+// than that from every cell of its stretch leaves the track where it was
+// (the region between the line and the stretch lies within that distance of
+// the stretch). A quarter cell more covers the written longitudes'
+// truncation. Otherwise the track's points near the stretch are tested
+// exactly, and where one would change sides the stretch is split at the cell
+// farthest from its line, which is written, and both halves are tested again.
+void Potok::keepTrackAcross(const Raster& raster, std::span<const CellPos> path, std::int32_t lastValue)
+{
+    if (path.size() < 3)
+        return;
+    // How far the cell k strays from the line from path[i] to path[j], in cells.
+    auto stray = [&](std::size_t i, std::size_t j, std::size_t k) {
+        const double lx = path[j].x - path[i].x, ly = path[j].y - path[i].y;
+        const double cx = path[k].x - path[i].x, cy = path[k].y - path[i].y;
+        const double length = std::hypot(lx, ly);
+        return length == 0 ? std::hypot(cx, cy) : std::abs(lx * cy - ly * cx) / length;
+    };
+    const std::size_t last = path.size() - 1;
+    const double margin = bandWidth / 2 - 2.5 * std::sqrt(2.0) - 0.25;
+    double farthest = 0;
+    std::int32_t rowLo = path[0].y, rowHi = rowLo;
+    for (std::size_t k = 1; k <= last; ++k) {
+        if (k < last)
+            farthest = std::max(farthest, stray(0, last, k));
+        rowLo = std::min(rowLo, path[k].y);
+        rowHi = std::max(rowHi, path[k].y);
+    }
+    // Rows past a pole are written on it, and the bound does not hold there.
+    auto latitudeOf = [&](std::int32_t row) {
+        return (static_cast<std::int64_t>(raster.height()) - row - bandWidth / 2) * resolution + trackBounds.minY;
+    };
+    const bool pastPole = latitudeOf(rowLo) > ground::QuarterTurn || latitudeOf(rowHi) < -ground::QuarterTurn;
+    if (farthest < margin && !pastPole)
+        return;
+
+    if (!trackGrid_) {
+        // Buckets of 16 cells a side.
+        const double cellLon = resolution / (earthCurvature == 1 ? ground::longitudeFactor(meanLatitude) : 1.0);
+        trackGrid_ = std::make_unique<TrackPointGrid>(drawnTrack(), static_cast<std::int64_t>(std::ceil(16 * cellLon)),
+                                                      static_cast<std::int64_t>(16) * resolution);
+    }
+    std::vector<WrittenVertex> vertices;
+    vertices.reserve(path.size());
+    for (const CellPos c : path)
+        vertices.push_back(cellVertex(raster, c));
+
+    std::vector<std::size_t> kept;
+    std::vector<std::pair<std::size_t, std::size_t>> pending{{0, last}};
+    while (!pending.empty()) {
+        const auto [i, j] = pending.back();
+        pending.pop_back();
+        if (j - i < 2 || !trackGrid_->cutMovesPoint(std::span(vertices).subspan(i, j - i + 1)))
+            continue;
+        std::size_t split = i + 1;
+        for (std::size_t k = i + 2; k < j; ++k)
+            if (stray(i, j, k) > stray(i, j, split))
+                split = k;
+        kept.push_back(split);
+        pending.push_back({i, split});
+        pending.push_back({split, j});
+    }
+    std::sort(kept.begin(), kept.end());
+    for (const std::size_t k : kept)
+        writeCellPoint(raster, path[k], lastValue);
 }
