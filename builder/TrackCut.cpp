@@ -37,12 +37,11 @@ TrackPointGrid::TrackPointGrid(std::span<const TrackPoint> points, std::int64_t 
 {
     entries_.reserve(points.size());
     for (const TrackPoint& p : points)
-        entries_.push_back({bucketOf(p.x, bucketLon_), bucketOf(p.y, bucketLat_), p});
-    std::sort(entries_.begin(), entries_.end(),
-              [](const Entry& a, const Entry& b) { return a.by != b.by ? a.by < b.by : a.bx < b.bx; });
+        entries_.push_back({keyOf(bucketOf(p.x, bucketLon_), bucketOf(p.y, bucketLat_)), p});
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.bucket < b.bucket; });
 }
 
-std::int64_t TrackPointGrid::bucketOf(std::int64_t v, std::int64_t side) const
+std::int64_t TrackPointGrid::bucketOf(std::int64_t v, std::int64_t side)
 {
     return v >= 0 ? v / side : -((-v + side - 1) / side);
 }
@@ -76,11 +75,10 @@ bool TrackPointGrid::cutMovesPoint(std::span<const WrittenVertex> path) const
     };
     const std::int64_t bx0 = bucketOf(lonLo, bucketLon_), bx1 = bucketOf(lonHi, bucketLon_);
     for (std::int64_t by = bucketOf(latLo, bucketLat_); by <= bucketOf(latHi, bucketLat_); ++by) {
-        auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair{by, bx0},
-                                   [](const Entry& e, const std::pair<std::int64_t, std::int64_t>& key) {
-                                       return e.by != key.first ? e.by < key.first : e.bx < key.second;
-                                   });
-        for (; it != entries_.end() && it->by == by && it->bx <= bx1; ++it)
+        const std::int64_t end = keyOf(bx1, by);
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), keyOf(bx0, by),
+                                   [](const Entry& e, std::int64_t key) { return e.bucket < key; });
+        for (; it != entries_.end() && it->bucket <= end; ++it)
             if (moves(it->p.x, it->p.y))
                 return true;
     }

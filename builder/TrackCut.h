@@ -41,10 +41,12 @@ public:
 
 private:
     struct Entry {
-        std::int64_t bx = 0, by = 0; // bucket
+        std::int64_t bucket = 0; // row of buckets, then column (keyOf)
         TrackPoint p;
     };
-    std::int64_t bucketOf(std::int64_t v, std::int64_t side) const;
-    std::vector<Entry> entries_; // ordered by row of buckets, then column
+    static std::int64_t bucketOf(std::int64_t v, std::int64_t side);
+    // Buckets numbered row by row; columns are less than 2^32 apart.
+    static std::int64_t keyOf(std::int64_t bx, std::int64_t by) { return by * (std::int64_t(1) << 32) + bx; }
+    std::vector<Entry> entries_; // ordered by bucket
     std::int64_t bucketLon_, bucketLat_;
 };

@@ -151,10 +151,12 @@ void Potok::closeFilteredRing(const Raster& raster, std::int32_t lastValue)
 // beyond each track cell's centre, an outline cell lies within a diagonal of
 // a cell outside the band, and a vertex, like a track point, within half a
 // diagonal of a cell's centre; so every point of the outline's lines keeps
-// bandWidth / 2 - 2.5 diagonals from the track, and a line that strays less
-// than that from every cell of its stretch leaves the track where it was
-// (the region between the line and the stretch lies within that distance of
-// the stretch). A quarter cell more covers the written longitudes'
+// bandWidth / 2 - 2.5 diagonals from the track. The line takes from the band
+// only where the stretch bulges out beyond it, away from the band, and what
+// it takes lies within that bulge's depth of the stretch: a line from which
+// no cell bulges out as far as that distance leaves the track where it was.
+// Where the stretch bends towards the band, the line adds to it, which
+// loses nothing. A quarter cell more covers the written longitudes'
 // truncation. Otherwise the track's points near the stretch are tested
 // exactly, and where one would change sides the stretch is split at the cell
 // farthest from its line, which is written, and both halves are tested again.
@@ -162,15 +164,20 @@ void Potok::keepTrackAcross(const Raster& raster, std::span<const CellPos> path,
 {
     if (path.size() < 3)
         return;
-    // How far the cell k strays from the line from path[i] to path[j], in cells.
-    auto stray = [&](std::size_t i, std::size_t j, std::size_t k) {
+    // How far the cell k strays from the line from path[i] to path[j], times
+    // the line's length: positive away from the band (to the left of the
+    // walk, which keeps the band on its right), negative towards it. A line
+    // of no length (a ring that closes on its one written cell) has every
+    // cell away from it, by the square of its distance.
+    auto stray = [&](std::size_t i, std::size_t j, std::size_t k) -> double {
         const double lx = path[j].x - path[i].x, ly = path[j].y - path[i].y;
         const double cx = path[k].x - path[i].x, cy = path[k].y - path[i].y;
-        const double length = std::hypot(lx, ly);
-        return length == 0 ? std::hypot(cx, cy) : std::abs(lx * cy - ly * cx) / length;
+        return lx == 0 && ly == 0 ? cx * cx + cy * cy : ly * cx - lx * cy;
     };
     const std::size_t last = path.size() - 1;
     const double margin = bandWidth / 2 - 2.5 * std::sqrt(2.0) - 0.25;
+    const double lx = path[last].x - path[0].x, ly = path[last].y - path[0].y;
+    const double allowed = lx == 0 && ly == 0 ? margin * std::abs(margin) : margin * std::hypot(lx, ly);
     double farthest = 0;
     std::int32_t rowLo = path[0].y, rowHi = rowLo;
     for (std::size_t k = 1; k <= last; ++k) {
@@ -184,7 +191,7 @@ void Potok::keepTrackAcross(const Raster& raster, std::span<const CellPos> path,
         return (static_cast<std::int64_t>(raster.height()) - row - bandWidth / 2) * resolution + trackBounds.minY;
     };
     const bool pastPole = latitudeOf(rowLo) > ground::QuarterTurn || latitudeOf(rowHi) < -ground::QuarterTurn;
-    if (farthest < margin && !pastPole)
+    if (farthest < allowed && !pastPole)
         return;
 
     if (!trackGrid_) {
@@ -207,7 +214,7 @@ void Potok::keepTrackAcross(const Raster& raster, std::span<const CellPos> path,
             continue;
         std::size_t split = i + 1;
         for (std::size_t k = i + 2; k < j; ++k)
-            if (stray(i, j, k) > stray(i, j, split))
+            if (std::abs(stray(i, j, k)) > std::abs(stray(i, j, split)))
                 split = k;
         kept.push_back(split);
         pending.push_back({i, split});
