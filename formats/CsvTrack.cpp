@@ -113,9 +113,18 @@ enum class Cell { Number, Empty, Bad };
 // A coordinate cell: a number, with a hemisphere letter before or after it
 // (49.0733336N, W125.7648551) where `letters` has them (north/east first);
 // a southern or western letter makes the value negative, whatever its sign.
-Cell coordinate(std::string_view text, const char (&letters)[2], double& value)
+// In a file whose separator is no comma, a decimal comma is read as a point
+// (55,7512: a spreadsheet of a Russian locale writes so).
+Cell coordinate(std::string_view text, const char (&letters)[2], char separator, double& value)
 {
     text = trimmed(text);
+    std::string pointed;
+    if (separator != ',' && text.find(',') != std::string_view::npos &&
+        text.find(',') == text.rfind(',') && text.find('.') == std::string_view::npos) {
+        pointed = std::string(text);
+        pointed[pointed.find(',')] = '.';
+        text = pointed;
+    }
     if (text.empty())
         return Cell::Empty;
     int sign = 0;
@@ -216,8 +225,8 @@ bool readCsv(const std::string& path, TrackCollector& track, std::string& error)
         };
         if (columns.points()) {
             double lat = 0, lon = 0;
-            const Cell y = coordinate(cell(columns.lat), NorthSouth, lat);
-            const Cell x = coordinate(cell(columns.lon), EastWest, lon);
+            const Cell y = coordinate(cell(columns.lat), NorthSouth, separator, lat);
+            const Cell x = coordinate(cell(columns.lon), EastWest, separator, lon);
             if (y == Cell::Bad || x == Cell::Bad) {
                 track.unreadRow(lineNumber);
             } else if (y == Cell::Empty || x == Cell::Empty) {

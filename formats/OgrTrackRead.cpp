@@ -340,6 +340,12 @@ bool readTrack(Dataset& dataset, const std::string& path, const ReportLog& repor
     if (!read)
         return false;
     collected.finish(track);
+    if (track.points.empty()) {
+        // Rows or features there were, but none with a point: say why.
+        error = track.unreadRows > 0 ? format_texts::csvRowsUnread(track.unreadRows, track.firstUnreadLine)
+                                     : format_texts::NoTrackLine;
+        return false;
+    }
     return true;
 }
 

@@ -203,7 +203,7 @@ TEST(OgrTrackCases, CsvAsPeopleWriteIt)
          {{{37.200000, 55.100000}, {37.300000, 55.200000}}, {0}, 0, true}},
         {"letters.csv", "lat,lon\n49.0733336N,125.7648551W\nS33.9,E151.2\n",
          {{{-125.7648551, 49.0733336}, {151.200000, -33.900000}}, {0}, 0, true}},
-        {"columns.csv", "Latitude;N/S;Longitude;E/W\n33.9;S;151.2;E\n40.5;N;3.7;W\n",
+        {"columns.csv", "Latitude;N/S;Longitude;E/W\n33.9;S;151.2;E\n40,5;N;3,7;W\n",
          {{{151.200000, -33.900000}, {-3.700000, 40.500000}}, {0}, 0, true}},
         {"geometry.csv",
          "id,geometry\n1,\"LINESTRING (37.1 55.1, 37.2 55.2)\"\n2,\"LINESTRING (37.3 55.3, 37.4 55.4)\"\n",
@@ -226,11 +226,13 @@ TEST(OgrTrackCases, CsvAsPeopleWriteIt)
     EXPECT_EQ(bad.status, 0) << bad.err;
     EXPECT_TRUE(cli_process::contains(bad.err, "alert: " + format_texts::csvRowsUnread(3, 3) + "\n")) << bad.err;
 
-    // No coordinates: the columns found are named.
+    // No coordinates: the columns found are named; no row with numbers: the rows are counted.
     ForeignTrack track;
     std::string error;
     EXPECT_FALSE(readTrackWithOgr(dir.write("log.csv", "time,speed,heading\n1,20,90\n"), track, error));
     EXPECT_EQ(error, format_texts::noCsvColumns("time, speed, heading"));
+    EXPECT_FALSE(readTrackWithOgr(dir.write("no-fix.csv", "lat,lon\nno fix,\n55.1,-\n"), track, error));
+    EXPECT_EQ(error, format_texts::csvRowsUnread(2, 2));
 }
 
 // Parts far apart are still joined in file order, but said; --part builds
