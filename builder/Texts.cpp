@@ -5,9 +5,9 @@
 
 namespace texts {
 
-std::string pointCountDiffers(std::int64_t pointLines, std::int64_t headerCount)
+std::string pointCountDiffers(std::int64_t pointLines, std::string_view headerCount)
 {
-    return "Точек " + std::to_string(pointLines) + ", в заголовке " + std::to_string(headerCount);
+    return "Точек " + std::to_string(pointLines) + ", в заголовке " + std::string(headerCount);
 }
 
 std::string offEarth(bool record, std::int64_t where, bool latitude, double value)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace texts {
 
@@ -27,8 +28,9 @@ inline constexpr const char* NoPoints = "Ошибка записи массив�
 
 // ---- alerts ----
 inline constexpr const char* RasterTooLarge = "Растр слишком велик, увеличьте разрешение";
-// A point line count that differs from the count line's number.
-std::string pointCountDiffers(std::int64_t pointLines, std::int64_t headerCount);
+// A point line count that differs from the count line's number, given as
+// the file writes it (plt::countText).
+std::string pointCountDiffers(std::int64_t pointLines, std::string_view headerCount);
 // A point off the Earth: its line of the file, or record of a handed-over
 // block (from 1), and the first coordinate out of range as the track gave it;
 // the text begins with OffEarthAtLine or OffEarthAtRecord.

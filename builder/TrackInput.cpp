@@ -73,7 +73,17 @@ bool PieceReader::next(Piece& piece)
     }
     piece.text = {text, length};
     begin += taken;
+    piece.continued = lineOpen;
+    lineOpen = !piece.hasLineEnd;
     return true;
+}
+
+bool PieceReader::nextLine(Piece& piece)
+{
+    while (next(piece))
+        if (!piece.continued)
+            return true;
+    return false;
 }
 
 bool writePiece(std::FILE* file, const Piece& piece)
@@ -147,7 +157,7 @@ std::string formatPointLine(std::int32_t latMicro, std::int32_t lonMicro, std::i
     return {text, out};
 }
 
-std::int32_t parseCount(std::string_view text)
+std::string countText(std::string_view text)
 {
     std::size_t at = 0;
     while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
@@ -155,9 +165,24 @@ std::int32_t parseCount(std::string_view text)
     bool negative = false;
     if (at < text.size() && (text[at] == '-' || text[at] == '+'))
         negative = text[at++] == '-';
+    while (at + 1 < text.size() && text[at] == '0' && text[at + 1] >= '0' && text[at + 1] <= '9')
+        ++at;
+    std::size_t digits = at;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    const std::string_view number = text.substr(at, digits - at);
+    if (number.empty() || number == "0")
+        return "0";
+    return (negative ? "-" : "") + std::string(number);
+}
+
+std::int32_t parseCount(std::string_view text)
+{
+    const std::string number = countText(text);
     std::int64_t value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        value = std::min<std::int64_t>(value * 10 + (text[at] - '0'), std::int64_t(INT32_MAX) + 1);
+    const bool negative = number[0] == '-';
+    for (std::size_t at = negative ? 1 : 0; at < number.size(); ++at)
+        value = std::min<std::int64_t>(value * 10 + (number[at] - '0'), std::int64_t(INT32_MAX) + 1);
     value = negative ? -value : value;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
@@ -299,28 +324,37 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
 {
     plt::PieceReader reader(inputFile);
     plt::Piece piece;
-    // The file's own line numbers, for messages: a long line read in several
-    // pieces is still one line.
-    std::int64_t nextLine = 1, line = 0;
+    // The file's own line numbers, for messages.
+    std::int64_t line = 0;
+    // The first piece of the next line: a point line is parsed from its
+    // first 199 characters, where its coordinates and code stand.
     auto read = [&] {
-        if (!reader.next(piece))
+        if (!reader.nextLine(piece))
             return false;
-        line = nextLine;
-        if (piece.hasLineEnd)
-            ++nextLine;
+        ++line;
         return true;
     };
-    if (!read())
+    // A header line is copied whole, however long.
+    auto copyRead = [&] {
+        noteWrite(plt::writePiece(outputFile, piece));
+        plt::Piece tail;
+        while (reader.lineGoesOn() && reader.next(tail))
+            noteWrite(plt::writePiece(outputFile, tail));
+    };
+    auto copyLine = [&] {
+        if (!read())
+            return false;
+        copyRead();
+        return true;
+    };
+    if (!copyLine())
         return 0;
-    noteWrite(plt::writePiece(outputFile, piece));
     StatusText = inputName;
     showInputLine();
 
-    for (int headerLine = 2; headerLine <= 4; ++headerLine) {
-        if (!read())
+    for (int headerLine = 2; headerLine <= 4; ++headerLine)
+        if (!copyLine())
             return 0;
-        noteWrite(plt::writePiece(outputFile, piece));
-    }
 
     if (!read())
         return 0;
@@ -329,7 +363,8 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
     if (!read())
         return 0;
     headerCount = plt::parseCount(piece.text);
-    noteWrite(plt::writePiece(outputFile, piece));
+    const std::string countText = plt::countText(piece.text);
+    copyRead();
 
     // Every point line is read, whatever the count line says: programs that
     // write this format put 0 there or no number at all. The array grows as
@@ -350,8 +385,10 @@ int Potok::readTrackFile(std::int32_t& pointsAllocated)
         outBreakCode = code;
         addPoint(line, latitude, longitude);
     }
-    if (pointLines > 0 && pointLines != headerCount) {
-        StatusText = texts::pointCountDiffers(pointLines, headerCount);
+    // The count as the file writes it: one beyond 32 bits is no match for
+    // any track, and is shown as it stands, not as the saturated number.
+    if (pointLines > 0 && std::to_string(pointLines) != countText) {
+        StatusText = texts::pointCountDiffers(pointLines, countText);
         showAlert();
     }
     return pointCount;

@@ -5,8 +5,9 @@
 // Lines on disk end with CR LF when we write them. When we read, a line ends
 // at LF, and a CR right before the LF belongs to the line end. A line is read
 // in pieces of at most 199 characters, the line end counting as one
-// character: a longer line becomes several pieces, and each piece counts as
-// a line of its own.
+// character, so that no line, however long, is held whole; a longer line
+// becomes several pieces and stays one line (its tail once became lines of
+// its own: a phantom point far off the track).
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -31,6 +32,7 @@ inline constexpr const char* DescriptionLine = "0,3,28776960,Dravenk_Zelkor-WORK
 struct Piece {
     std::string_view text; // without the line end
     bool hasLineEnd = false;
+    bool continued = false; // a further piece of the line the piece before began
 };
 
 // Splits a stream into pieces. It reads the stream in blocks and looks for
@@ -47,6 +49,11 @@ public:
     // Reads the next piece; false at end of file with nothing read. A read
     // error ends the stream as its end does.
     bool next(Piece& piece);
+    // The first piece of the next line, the rest of the current one passed
+    // over; false at end of file.
+    bool nextLine(Piece& piece);
+    // The line of the last piece read goes on in the next piece.
+    bool lineGoesOn() const { return lineOpen; }
 
 private:
     // Tops the block up so that a whole piece and the character after it
@@ -57,6 +64,7 @@ private:
     std::unique_ptr<char[]> block;
     std::size_t begin = 0, end = 0;
     bool ended = false;
+    bool lineOpen = false;
 };
 // Writes a piece back as it was read, its line end (if any) as CR LF. Both
 // writers return false when the stream took not all of it (errno says why).
@@ -76,9 +84,11 @@ std::string formatCoordinate(std::int32_t micro);
 // "  lat,  lon,code, last" with CR LF.
 std::string formatPointLine(std::int32_t latMicro, std::int32_t lonMicro, std::int32_t code, std::int32_t last);
 
-// The number on the point-count line, read as the track format's "%d" reads
-// it (blanks, a sign, digits); 0 when no number is there. A number beyond
-// 32 bits saturates.
+// The number on the point-count line as the file writes it, read as the
+// track format's "%d" reads it (blanks, a sign, digits), in plain decimal
+// ("-12", "4294967306"; leading zeros dropped); "0" when no number is there.
+std::string countText(std::string_view text);
+// The same number as an integer; a number beyond 32 bits saturates.
 std::int32_t parseCount(std::string_view text);
 
 // Parses one point line with the track format's scan pattern; latitude and

@@ -49,7 +49,7 @@ bool readTrackRecords(const std::string& path, std::vector<unsigned char>& block
     plt::Piece piece;
     int headerCount = 0;
     for (int line = 1; line <= 6; ++line) {
-        if (!reader.next(piece)) {
+        if (!reader.nextLine(piece)) {
             std::fclose(file);
             error = path + ": fewer than six lines, not a track";
             return false;
@@ -60,7 +60,7 @@ bool readTrackRecords(const std::string& path, std::vector<unsigned char>& block
     const long long capacity = static_cast<long long>(headerCount) + 10;
     double latitude = 0, longitude = 0;
     int code = 0;
-    for (long long n = 0; n < capacity && reader.next(piece); ++n) {
+    for (long long n = 0; n < capacity && reader.nextLine(piece); ++n) {
         plt::parsePointLine(piece.text, latitude, longitude, code);
         unsigned char record[platform::HandOverRecordSize];
         platform::writeHandOverRecord(record, {longitude, latitude});

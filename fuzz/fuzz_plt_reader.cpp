@@ -12,15 +12,16 @@
 
 namespace {
 
-// Lines as readTrack counts them: pieces of at most 199 characters, split
-// by the block reader exactly as the character reader split them.
-std::size_t countPieces(const std::uint8_t* data, std::size_t size)
+// Lines as readTrack counts them: the block reader's pieces of at most 199
+// characters, split exactly as the character reader split them, make one
+// line from each that follows a line end (or starts the file) up to the next.
+std::size_t countLines(const std::uint8_t* data, std::size_t size)
 {
     std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     fuzzing::check(file != nullptr, "fmemopen");
     const std::vector<testing_support::OwnedPiece> expected =
         testing_support::splitCharacterByCharacter({reinterpret_cast<const char*>(data), size});
-    std::size_t pieces = 0;
+    std::size_t pieces = 0, lines = 0;
     plt::PieceReader reader(file);
     plt::Piece piece;
     while (reader.next(piece)) {
@@ -28,11 +29,14 @@ std::size_t countPieces(const std::uint8_t* data, std::size_t size)
         fuzzing::check(pieces < expected.size() && piece.text == expected[pieces].text &&
                            piece.hasLineEnd == expected[pieces].hasLineEnd,
                        "piece differs from the character reader's");
+        const bool startsLine = pieces == 0 || expected[pieces - 1].hasLineEnd;
+        fuzzing::check(piece.continued == !startsLine, "piece continues no line");
+        lines += startsLine ? 1 : 0;
         ++pieces;
     }
     fuzzing::check(pieces == expected.size(), "fewer pieces than the character reader's");
     std::fclose(file);
-    return pieces;
+    return lines;
 }
 
 } // namespace
@@ -62,19 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(input);
     std::fclose(output);
 
-    const std::size_t pieces = size ? countPieces(data, size) : 0;
+    const std::size_t lines = size ? countLines(data, size) : 0;
     fuzzing::check(count >= 0 && count == job.pointCount, "pointCount is the result");
     fuzzing::check(static_cast<std::size_t>(job.pointCount) == job.points.size(), "every point read is held");
     // Six header lines come first; each point is one further line.
-    fuzzing::check(pieces >= 6 || count == 0, "points without a whole header");
-    // Every point line is read, whatever the count line says.
-    fuzzing::check(static_cast<std::size_t>(count) == (pieces > 6 ? pieces - 6 : 0), "a point line not read");
+    fuzzing::check(lines >= 6 || count == 0, "points without a whole header");
+    // Every point line is read, whatever the count line says or its length.
+    fuzzing::check(static_cast<std::size_t>(count) == (lines > 6 ? lines - 6 : 0), "a point line not read");
 
     // The output starts with the header as read: every line ends in CR LF,
     // and its description line is always ours.
     const std::string out(written ? written : "", writtenSize);
     std::free(written);
-    if (pieces >= 5)
+    if (lines >= 5)
         fuzzing::check(out.find(std::string(plt::DescriptionLine) + "\r\n") != std::string::npos,
                        "description line missing");
     if (count > 0) {

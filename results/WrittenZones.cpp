@@ -198,7 +198,7 @@ std::string readTrackName(const std::string& path)
     plt::PieceReader reader(file.get());
     plt::Piece piece;
     for (int line = 1; line <= 5; ++line)
-        if (!reader.next(piece))
+        if (!reader.nextLine(piece))
             return {};
     // "0,2,255,Sample route,0,0,2,8421376": the name is the fourth field.
     std::size_t begin = 0;

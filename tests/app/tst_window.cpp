@@ -660,7 +660,7 @@ void WindowTest::countLineThatDisagreesIsShownInLabel9()
     RecordingForm form({}, &dialogs);
     form.OpenDialog1.fileName = QString::fromStdString(input);
     QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "out.plt")));
-    const QString alert = QString::fromStdString(texts::pointCountDiffers(12, 0));
+    const QString alert = QString::fromStdString(texts::pointCountDiffers(12, "0"));
     QVERIFY(std::find(form.alerts.begin(), form.alerts.end(), alert) != form.alerts.end());
     // The outer walk blanked Label9 after it; the window keeps it in view to
     // the end, and the result view repeats it.
@@ -1078,8 +1078,8 @@ void WindowTest::ownRedLinesFitLabel9()
         {window_texts::outerCut(1000), "не замкнута: разр. 1000"},
         {window_texts::outerCut(0), "не замкнута"},
         {window_texts::innerCut(123), "зона 123"},
-        {texts::pointCountDiffers(1500, 0), nullptr},
-        {texts::pointCountDiffers(123456, 2147483647), "Точек 123456"},
+        {texts::pointCountDiffers(1500, "0"), nullptr},
+        {texts::pointCountDiffers(123456, "4294967306"), "Точек 123456"},
     };
     for (const int error : {ENOSPC, EDQUOT, EFBIG, EIO, EROFS, EACCES, ENOENT, EBADF})
         texts.push_back({platform::writeFailureText(error), nullptr});

@@ -112,11 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"CountMinusTen", "A\nB\nC\nD\nE\n-10\n" + points(5), 5, "A\r\nB\r\nC\r\nD\r\n" + Desc + "-10\r\n"},
         HeaderCase{"CountZero25Lines", "A\nB\nC\nD\nE\n0\n" + points(25), 25, "A\r\nB\r\nC\r\nD\r\n" + Desc + "0\r\n"},
         HeaderCase{"CountBelowLines", "A\nB\nC\nD\nE\n2\n" + points(20), 20, "A\r\nB\r\nC\r\nD\r\n" + Desc + "2\r\n"},
-        // A 250-character line 1 is two pieces: 199 characters, then the rest;
-        // the second piece is taken as line 2, so "D" is dropped as line 5, "5"
-        // is the count, and "E" is read as a point line.
-        HeaderCase{"LongHeaderLine", LongLine + "\nB\nC\nD\n5\nE\n" + points(3), 4,
-                   std::string(199, 'x') + std::string(51, 'x') + "\r\nB\r\nC\r\n" + Desc + "5\r\n"},
+        // A 250-character line 1 is one line, copied whole (its tail was
+        // once taken as line 2, and every line after shifted by one).
+        HeaderCase{"LongHeaderLine", LongLine + "\nB\nC\nD\nE\n3\n" + points(3), 3,
+                   LongLine + "\r\nB\r\nC\r\nD\r\n" + Desc + "3\r\n"},
+        HeaderCase{"LongCountLine", "A\nB\nC\nD\nE\n3" + LongLine + "\n" + points(3), 3,
+                   "A\r\nB\r\nC\r\nD\r\n" + Desc + "3" + LongLine + "\r\n"},
         HeaderCase{"CrLfInput", header6("\r\n") + points(3, "\r\n"), 3, outputHeader("3")},
         HeaderCase{"LfInput", header6("\n") + points(3, "\n"), 3, outputHeader("3")}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -138,9 +139,12 @@ TEST(TrackInput, EveryPointLineIsReadWhateverTheCountLineSays)
         {"40", 20, "alert: Точек 20, в заголовке 40"},
         {"20", 20, nullptr},
         {" +20 points", 20, nullptr},
-        // Beyond 32 bits the number saturates; it used to wrap (to 10 here).
-        {"4294967306", 20, "alert: Точек 20, в заголовке 2147483647"},
-        {"-99999999999", 3, "alert: Точек 3, в заголовке -2147483648"},
+        // Beyond 32 bits the number is shown as the file writes it (it once
+        // wrapped, to 10 here, and then saturated to 2147483647).
+        {"4294967306", 20, "alert: Точек 20, в заголовке 4294967306"},
+        {"-99999999999", 3, "alert: Точек 3, в заголовке -99999999999"},
+        {"0020", 20, nullptr},
+        {"-0", 3, "alert: Точек 3, в заголовке 0"},
     };
     for (const auto& c : cases) {
         const ReadResult r = readFrom(header6("\r\n", c.count) + points(c.lines, "\r\n"));
@@ -227,13 +231,23 @@ TEST(TrackInput, HeaderLinesOneToFourAndSixAreCopiedAndFiveIsReplaced)
     EXPECT_EQ(r.status.front(), "input: in.plt");
 }
 
-TEST(TrackInput, PieceRuleCountsTheLineEndAsOneCharacter)
+// A line is one line whatever its length: a point line's tail past 199
+// characters once became a point of its own, far off the track.
+TEST(TrackInput, LongLineIsOneLine)
 {
-    // 198 characters plus CR LF is one piece; 199 plus CR LF is a piece and an empty line.
-    for (const std::string eol : {"\n", "\r\n"}) {
-        const std::string body = header6("\n") + std::string(198, '1') + eol + std::string(199, '2') + eol;
-        const ReadResult r = readFrom(body);
-        EXPECT_EQ(r.count, 3) << "line end " << eol.size();
+    const std::string farTail = ",  55.2,  37.0,0"; // 20 km north, were it a point
+    for (const std::size_t length : {198, 199, 200, 250, 398, 70000}) {
+        for (const std::string eol : {"\n", "\r\n"}) {
+            std::string line = "  55.000000,  37.000000,0, 0.0";
+            line.resize(length - farTail.size(), ' ');
+            line += farTail;
+            const ReadResult r = readFrom(header6(eol, "2") + line + eol + pointLine(55.001, 37.0, eol));
+            SCOPED_TRACE(std::to_string(length) + " characters, line end " + std::to_string(eol.size()));
+            ASSERT_EQ(r.count, 2);
+            EXPECT_EQ(r.points[0].y, 55000000);
+            EXPECT_EQ(r.points[1].y, plt::toMicroDegrees(55.001));
+            EXPECT_EQ(r.status, std::vector<std::string>{"input: in.plt"}) << "two point lines, as counted";
+        }
     }
 }
 
@@ -274,6 +288,7 @@ TEST(TrackInput, BlockReaderSplitsAsTheCharacterReaderDid)
             ASSERT_LT(n, expected.size());
             ASSERT_EQ(piece.text, expected[n].text) << "piece " << n;
             ASSERT_EQ(piece.hasLineEnd, expected[n].hasLineEnd) << "piece " << n;
+            ASSERT_EQ(piece.continued, n > 0 && !expected[n - 1].hasLineEnd) << "piece " << n;
         }
         EXPECT_EQ(n, expected.size());
         EXPECT_FALSE(reader.next(piece)) << "stays at the end";
