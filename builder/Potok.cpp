@@ -5,6 +5,7 @@
 #include "builder/Texts.h"
 #include "platform/Beep.h"
 #include "platform/FileHandle.h"
+#include "platform/FileKind.h"
 #include "platform/WholeFile.h"
 
 #include <algorithm>
@@ -135,7 +136,9 @@ void Potok::Execute()
     // The source is decided once: a held block, or the input file.
     const bool fromFile = !receivedTrack;
     if (fromFile) {
-        input.reset(std::fopen(inputName.c_str(), "rb"));
+        // Opened without waiting: a pipe is refused with its kind as the cause.
+        std::string refusal;
+        input.reset(platform::openForReading(inputName, refusal));
         // A folder opens for reading too, but it holds no track.
         struct stat info {};
         if (input && (::fstat(::fileno(input.get()), &info) != 0 || S_ISDIR(info.st_mode)))
@@ -143,6 +146,10 @@ void Potok::Execute()
         inputFile = input.get();
         if (!inputFile) {
             showInputNotOpened();
+            if (!refusal.empty()) {
+                StatusText = platform::notAFileText(refusal);
+                showAlert();
+            }
             return finishBuild(Outcome::InputNotOpened);
         }
     }
@@ -156,6 +163,10 @@ void Potok::Execute()
     if (outputName.empty() || !output.open()) {
         StatusText = texts::OutputNotCreated;
         showOutputLine();
+        if (output.error() == platform::NotAFile) {
+            StatusText = platform::writeFailureText(output.error());
+            showAlert();
+        }
         return finishBuild(Outcome::OutputNotCreated);
     }
     outputFile = output.stream();

@@ -7,6 +7,7 @@
 #include "builder/Potok.h"
 #include "builder/Raster.h"
 #include "platform/FileHandle.h"
+#include "platform/FileKind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,8 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
     probe.inputName = o.input;
     if (!probe.loadForeignTrack())
         return std::nullopt;
-    platform::FileHandle input(received ? nullptr : std::fopen(o.input.c_str(), "rb"));
+    std::string refusal;
+    platform::FileHandle input(received ? nullptr : platform::openForReading(o.input, refusal));
     platform::FileHandle sink(std::fopen("/dev/null", "wb"));
     if ((!received && !input) || !sink)
         return std::nullopt;

@@ -10,15 +10,18 @@
 #include "cli/CliOptions.h"
 #include "results/StatusLine.h"
 #include "platform/EventQueue.h"
+#include "platform/FileHandle.h"
+#include "platform/FileKind.h"
 #include "platform/HandOverBlock.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,23 +79,20 @@ enum class BlockLoad { Loaded, Unreadable, Refused };
 BlockLoad loadBlock(const std::string& path, std::shared_ptr<ReceivedBlock>& block, std::string& error,
                     platform::HandOverRefusal& refusal, std::uint32_t& size)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        error = "cannot open " + path;
+    // Opened without waiting: a pipe is refused, as an input track is.
+    std::string kind;
+    platform::FileHandle in(platform::openForReading(path, kind));
+    struct stat info {};
+    if (!in || ::fstat(::fileno(in.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
+        error = "cannot open " + path + (kind.empty() ? "" : ": " + platform::notAFileText(kind));
         return BlockLoad::Unreadable;
     }
-    const std::streamoff length = in.tellg();
-    if (length < 0) {
-        error = "cannot read " + path;
-        return BlockLoad::Unreadable;
-    }
-    size = length > static_cast<std::streamoff>(UINT32_MAX) ? UINT32_MAX : static_cast<std::uint32_t>(length);
-    block = receivedBlockFor(static_cast<std::uint64_t>(length), refusal);
+    const auto length = static_cast<std::uint64_t>(info.st_size);
+    size = length > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(length);
+    block = receivedBlockFor(length, refusal);
     if (!block)
         return BlockLoad::Refused;
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(block->bytes.data()), static_cast<std::streamsize>(block->bytes.size()));
-    if (!in) {
+    if (std::fread(block->bytes.data(), 1, block->bytes.size(), in.get()) != block->bytes.size()) {
         error = "cannot read " + path;
         return BlockLoad::Unreadable;
     }

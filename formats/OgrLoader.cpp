@@ -5,6 +5,8 @@
 #include "formats/FormatTexts.h"
 #include "formats/OgrModule.h"
 
+#include "platform/FileHandle.h"
+#include "platform/FileKind.h"
 #include "platform/Module.h"
 #include "platform/WholeFile.h"
 
@@ -14,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -57,14 +58,12 @@ bool readsWithOgr(const std::string& path)
         return false;
     unsigned char head[64] = {};
     std::size_t length = 0;
-    // Only a regular file is looked into: the bytes of a pipe, once read
-    // here, would be missing from the track.
-    struct stat info {};
-    const bool regular = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    if (std::FILE* file = regular ? std::fopen(path.c_str(), "rb") : nullptr) {
-        length = std::fread(head, 1, sizeof head, file);
-        std::fclose(file);
-    }
+    // Only a regular file is looked into (the null device holds nothing):
+    // a pipe would wait for a writer, and its bytes, once read here, would
+    // be missing from the track.
+    std::string refusal;
+    if (platform::FileHandle file{platform::openForReading(path, refusal)})
+        length = std::fread(head, 1, sizeof head, file.get());
     const auto startsWith = [&](const char* magic, std::size_t size) {
         return length >= size && std::memcmp(head, magic, size) == 0;
     };
@@ -85,6 +84,14 @@ bool readsWithOgr(const std::string& path)
 
 bool readTrackWithOgr(const std::string& path, ForeignTrack& track, std::string& error)
 {
+    // GDAL opens the file by its name and would wait on a pipe for ever:
+    // what the name leads to is looked at first.
+    std::string refusal;
+    platform::FileHandle file(platform::openForReading(path, refusal));
+    if (!refusal.empty()) {
+        error = platform::notAFileText(refusal);
+        return false;
+    }
     const auto read = moduleFunction<decltype(kordava_ogr_read_track)>(OgrReadEntry, error);
     if (!read) {
         error = format_texts::NoModule + error;

@@ -1,5 +1,6 @@
 #include "platform/WholeFile.h"
 
+#include "platform/FileKind.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
@@ -41,6 +42,9 @@ std::string writeFailureText(int error)
     case ENOENT:
     case ENOTDIR:
         reason = "нет такой папки";
+        break;
+    case NotAFile:
+        reason = "не обычный файл";
         break;
     default:
         return "Ошибка записи файла";
@@ -124,6 +128,12 @@ bool WholeFile::open()
     }
     struct stat existing {};
     existed_ = ::stat(target_.c_str(), &existing) == 0;
+    // A pipe or a socket would wait for a reader for ever; it is refused
+    // before anything is made.
+    if (existed_ && !refusedKind(existing, FileUse::Write).empty()) {
+        noteFailure(NotAFile);
+        return false;
+    }
     const bool regular = !existed_ || S_ISREG(existing.st_mode);
 
     int fd = -1;
@@ -151,20 +161,20 @@ bool WholeFile::open()
         }
     }
     if (fd < 0) {
-        // A device, a pipe, or a file in a folder we may not write in.
+        // A device, or a file in a folder we may not write in.
         inPlace_ = true;
-        stream_ = std::fopen(target_.c_str(), "wb");
-        if (!stream_) {
+        fd = openForWriting(target_, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0) {
             noteFailure(errno);
             return false;
         }
-        return true;
     }
     stream_ = ::fdopen(fd, "wb");
     if (!stream_) {
         noteFailure(errno);
         ::close(fd);
-        ::unlink(temporary_.c_str());
+        if (!temporary_.empty())
+            ::unlink(temporary_.c_str());
         temporary_.clear();
         return false;
     }

@@ -3,6 +3,7 @@
 
 #include "builder/TrackInput.h"
 #include "platform/FileHandle.h"
+#include "platform/FileKind.h"
 
 #include <cstdio>
 #include <fstream>
@@ -192,7 +193,8 @@ std::string trackTextToUtf8(const std::string& bytes)
 
 std::string readTrackName(const std::string& path)
 {
-    platform::FileHandle file(std::fopen(path.c_str(), "rb"));
+    std::string refusal;
+    platform::FileHandle file(platform::openForReading(path, refusal));
     if (!file)
         return {};
     plt::PieceReader reader(file.get());

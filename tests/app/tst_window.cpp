@@ -6,6 +6,7 @@
 #include "app/WindowTexts.h"
 #include "builder/GroundScale.h"
 #include "builder/Texts.h"
+#include "platform/FileKind.h"
 #include "platform/Paths.h"
 #include "platform/WholeFile.h"
 #include "tests/app/AppTestSupport.h"
@@ -27,6 +28,10 @@
 #include <map>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace app_testing;
 using namespace testing_support;
@@ -154,6 +159,8 @@ private slots:
     void captionsShowWholeAndDoNotOverlap();
     void saveOverTheInputTrackIsRefused();
     void ownRedLinesFitLabel9();
+    void pipeAsInputOrOutputEndsTheBuildAtOnce_data();
+    void pipeAsInputOrOutputEndsTheBuildAtOnce();
 };
 
 void WindowTest::init()
@@ -1080,8 +1087,9 @@ void WindowTest::ownRedLinesFitLabel9()
         {window_texts::innerCut(123), "зона 123"},
         {texts::pointCountDiffers(1500, "0"), nullptr},
         {texts::pointCountDiffers(123456, "4294967306"), "Точек 123456"},
+        {platform::notAFileText("канал (FIFO)"), "Не обычный файл"},
     };
-    for (const int error : {ENOSPC, EDQUOT, EFBIG, EIO, EROFS, EACCES, ENOENT, EBADF})
+    for (const int error : {ENOSPC, EDQUOT, EFBIG, EIO, EROFS, EACCES, ENOENT, EBADF, platform::NotAFile})
         texts.push_back({platform::writeFailureText(error), nullptr});
     for (const auto problem : {platform::HandOverProblem::FolderOfAnotherUser, platform::HandOverProblem::FolderNotPrivate,
                                platform::HandOverProblem::FolderNotAFolder, platform::HandOverProblem::LockIsLink,
@@ -1093,6 +1101,64 @@ void WindowTest::ownRedLinesFitLabel9()
         QVERIFY2(form.Label9->text().contains(QString::fromStdString(t.kept ? t.kept : t.text)), t.text.c_str());
         QCOMPARE(form.Label9->toolTip(), QString::fromStdString(t.text));
     }
+}
+
+void WindowTest::pipeAsInputOrOutputEndsTheBuildAtOnce_data()
+{
+    QTest::addColumn<QString>("pipe");  // the pipe's name
+    QTest::addColumn<bool>("asInput");   // else the output
+    QTest::newRow("PLT input") << "track.plt" << true;
+#ifdef KORDAVA_FORMATS_DATA
+    QTest::newRow("GPX input") << "track.gpx" << true;
+#endif
+    QTest::newRow("output") << "out.plt" << false;
+}
+
+// A pipe waits for a writer (or a reader) that never comes: the worker once
+// waited in its open, and neither Cancel nor closing took effect. Now the
+// build ends at once with the input's or the output's line and the cause,
+// and the window closes. A watchdog opens the pipe's other end should the
+// build wait all the same, so that the test fails rather than hangs.
+void WindowTest::pipeAsInputOrOutputEndsTheBuildAtOnce()
+{
+    QFETCH(QString, pipe);
+    QFETCH(bool, asInput);
+    TempDir dir;
+    const std::string fifo = dir.path(pipe.toStdString().c_str());
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false}, rescued{false};
+    std::thread watchdog([&] {
+        for (int tenths = 0; tenths < 300 && !done; ++tenths)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done)
+            return;
+        rescued = true;
+        // Both ends at once: a reader or a writer waiting in its open goes on.
+        const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (fd >= 0)
+            ::close(fd);
+    });
+
+    ScriptedDialogs dialogs;
+    RecordingForm form({}, &dialogs);
+    form.OpenDialog1.fileName = asInput ? QString::fromStdString(fifo) : SampleTrack;
+    const bool finished = buildThroughButton(form, dialogs, asInput ? qpath(dir, "out.plt") : QString::fromStdString(fifo));
+    QVERIFY(form.close());
+    done = true;
+    watchdog.join();
+    QVERIFY2(!rescued, "the build waited on the pipe");
+    QVERIFY(finished);
+    if (asInput) {
+        QCOMPARE(form.last["Label1"], QString::fromUtf8(texts::InputNotOpened));
+        QCOMPARE(form.last["Label9"], QString::fromStdString(platform::notAFileText("канал (FIFO)")));
+        QVERIFY(!fileExists(dir.path("out.plt")));
+    } else {
+        QCOMPARE(form.last["Label2"], QString::fromUtf8(texts::OutputNotCreated));
+        QCOMPARE(form.last["Label9"], QString::fromStdString(platform::writeFailureText(platform::NotAFile)));
+    }
+    struct stat info {};
+    QVERIFY(::lstat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
 QTEST_MAIN(WindowTest)
