@@ -6,6 +6,7 @@
 #include "builder/Potok.h"
 #include "builder/Texts.h"
 #include "formats/OgrFormats.h"
+#include "platform/FileHandle.h"
 
 #include <algorithm>
 #include <charconv>
@@ -37,7 +38,7 @@ bool PieceReader::fill()
     begin = 0;
     // The stream belongs to the build's thread: no lock per call.
     while (end < Look && !ended) {
-        const std::size_t got = fread_unlocked(block.get() + end, 1, BlockSize - end, file);
+        const std::size_t got = platform::readOwnedStream(block.get() + end, BlockSize - end, file);
         end += got;
         if (got == 0)
             ended = true;

@@ -8,6 +8,7 @@
 #include "builder/Raster.h"
 #include "platform/FileHandle.h"
 #include "platform/FileKind.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
         return std::nullopt;
     std::string refusal;
     platform::FileHandle input(received ? nullptr : platform::openForReading(o.input, refusal));
-    platform::FileHandle sink(std::fopen("/dev/null", "wb"));
+    platform::FileHandle sink(platform::openFile(platform::NullDevice, "wb"));
     if ((!received && !input) || !sink)
         return std::nullopt;
     probe.inputFile = input.get();

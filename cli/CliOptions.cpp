@@ -230,6 +230,8 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
             if (!endsWithNoCase(o.preview, ".png"))
                 return fail("--preview: the picture is written as PNG; the name must end in .png, got '" +
                             o.preview + "'");
+            if (!previewBuilt())
+                return fail("--preview: the picture needs Qt, which this build is without");
         } else if (arg == "--") {
             positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
             break;
@@ -253,6 +255,10 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
             return fail("expected INPUT.plt and OUTPUT.plt");
         o.input = positional[0];
         o.output = positional[1];
+        if (!ogrBuilt() && readsWithOgr(o.input))
+            return fail("'" + o.input +
+                        "' is a GIS track, which needs GDAL; this build is without it and reads PLT tracks and "
+                        "hand-over blocks (--received)");
     }
     if (minResolutionGiven && !o.autoResolution)
         return fail("--min-resolution goes with --resolution auto");

@@ -1,10 +1,13 @@
 // kordava-send-track: plays the host tracking program. Hands a track to the
 // running window as the host does: the track's points as 20-byte records
 // (bytes 0..3 zero, longitude and latitude as little-endian doubles) under a
-// device number, over the window's hand-over socket.
+// device number, the platform's way (HandOverClient.h).
 #include "builder/TrackInput.h"
 #include "builder/Types.h"
-#include "platform/HandOver.h"
+#include "platform/HandOverBlock.h"
+#include "platform/HandOverClient.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
 
 #include <bit>
 #include <cerrno>
@@ -20,7 +23,9 @@
 
 namespace {
 
-const char* const Usage = "usage: kordava-send-track [--device N] TRACK.plt\n"
+std::string usage()
+{
+    return std::string("usage: kordava-send-track [--device N] TRACK.plt\n"
                           "       kordava-send-track [--device N] --raw FILE\n"
                           "\n"
                           "Hands a track to the running Кордава полигон window, as the host tracking\n"
@@ -30,17 +35,18 @@ const char* const Usage = "usage: kordava-send-track [--device N] TRACK.plt\n"
                           "  --device N   device number, 32 bits (default 0)\n"
                           "  --raw FILE   send FILE's bytes as the block\n"
                           "  -h, --help   show this help\n"
-                          "\n"
-                          "The window listens on TTrevantForm in $XDG_RUNTIME_DIR (else in\n"
-                          "/tmp/kordava-UID). Exit status: 0 delivered, 1 no window listens,\n"
-                          "2 usage error or unreadable file, 3 the window did not take the message.\n";
+                          "\n") +
+           platform::handOverRouteText() +
+           " Exit status: 0 delivered, 1 no window listens,\n"
+           "2 usage error or unreadable file, 3 the window did not take the message.\n";
+}
 
 // The points of a track as the window's build reads them from the file: six
 // header lines (line 6 announces the count), then at most count + 10 point
 // lines, each coordinate kept from the line before when it does not parse.
 bool readTrackRecords(const std::string& path, std::vector<unsigned char>& block, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::openFile(path, "rb");
     if (!file) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
@@ -72,7 +78,7 @@ bool readTrackRecords(const std::string& path, std::vector<unsigned char>& block
 
 bool readRaw(const std::string& path, std::vector<unsigned char>& block, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::fsPath(path), std::ios::binary);
     if (!in) {
         error = "cannot open " + path;
         return false;
@@ -83,7 +89,7 @@ bool readRaw(const std::string& path, std::vector<unsigned char>& block, std::st
 
 int usageError(const std::string& message)
 {
-    std::fprintf(stderr, "kordava-send-track: %s\n\n%s", message.c_str(), Usage);
+    std::fprintf(stderr, "kordava-send-track: %s\n\n%s", message.c_str(), usage().c_str());
     return 2;
 }
 
@@ -91,18 +97,20 @@ int usageError(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    platform::prepareProcess();
+    const std::vector<std::string> args = platform::programArguments(argc, argv);
     std::uint32_t device = 0;
     std::string track;
     std::string raw;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
-            std::fputs(Usage, stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         } else if (arg == "--device") {
-            if (i + 1 >= argc)
+            if (i + 1 >= args.size())
                 return usageError("--device: missing value");
-            const std::string text = argv[++i];
+            const std::string text = args[++i];
             long long value = 0;
             auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
             if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value < INT32_MIN ||
@@ -110,9 +118,9 @@ int main(int argc, char** argv)
                 return usageError("--device: expected a 32-bit device number, got '" + text + "'");
             device = static_cast<std::uint32_t>(value);
         } else if (arg == "--raw") {
-            if (i + 1 >= argc)
+            if (i + 1 >= args.size())
                 return usageError("--raw: missing file name");
-            raw = argv[++i];
+            raw = args[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option '" + arg + "'");
         } else if (track.empty()) {
@@ -131,15 +139,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // In the /tmp fallback anybody could have made the folder first and wait
-    // there for our tracks: send only into a folder that is ours alone.
-    if (!platform::handOverInRuntimeFolder() &&
-        platform::makePrivateFolder(platform::handOverFolder(), error) != platform::HandOverProblem::None) {
-        std::fprintf(stderr, "kordava-send-track: not delivered: %s\n", error.c_str());
-        return 3;
-    }
-    const std::string socket = platform::handOverSocketPath();
-    const platform::SendResult sent = platform::sendHandOver(socket, device, block);
+    const platform::SendResult sent = platform::handOverToWindow(device, block);
     switch (sent.status) {
     case platform::SendResult::Status::Delivered:
         std::printf("device %d, %zu bytes (%zu records): result %u\n", static_cast<int>(static_cast<std::int32_t>(device)),

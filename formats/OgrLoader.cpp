@@ -8,6 +8,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileKind.h"
 #include "platform/Module.h"
+#include "platform/Paths.h"
 #include "platform/WholeFile.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ namespace {
 
 std::string lowerExtension(const std::string& path)
 {
-    std::string ext = std::filesystem::path(path).extension().string();
+    std::string ext = platform::utf8Name(platform::fsPath(path).extension());
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext;

@@ -17,4 +17,16 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
+// fread of bytes from a stream that one thread owns, without taking the
+// stream's lock where the C library offers that (glibc); Windows' runtime
+// reads with its lock, which costs nothing at the block sizes read here.
+inline std::size_t readOwnedStream(void* to, std::size_t size, std::FILE* file)
+{
+#ifdef _WIN32
+    return std::fread(to, 1, size, file);
+#else
+    return fread_unlocked(to, 1, size, file);
+#endif
+}
+
 } // namespace platform

@@ -60,11 +60,6 @@ std::string refusedKind(const struct stat& info, FileUse use)
     return "устройство";
 }
 
-std::string notAFileText(const std::string& kind)
-{
-    return "Не обычный файл: " + kind;
-}
-
 std::FILE* openForReading(const std::string& path, std::string& refusal)
 {
     const int fd = openChecked(path, O_RDONLY, 0, FileUse::Read, refusal);

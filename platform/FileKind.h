@@ -31,7 +31,10 @@ std::string refusedKind(const struct stat& info, FileUse use);
 
 // The status line's cause for a file refused for its kind: "Не обычный
 // файл: канал (FIFO)".
-std::string notAFileText(const std::string& kind);
+inline std::string notAFileText(const std::string& kind)
+{
+    return "Не обычный файл: " + kind;
+}
 
 // Opens `path` for reading without waiting and checks what was opened; a
 // folder opens as the system opens it. nullptr when it cannot be opened
@@ -41,6 +44,7 @@ std::FILE* openForReading(const std::string& path, std::string& refusal);
 // Opens `path` with `flags` (O_WRONLY and the like) for writing in place,
 // without waiting, and checks what was opened; -1 with errno set when it
 // cannot be opened, or with errno NotAFile when it is refused for its kind.
+// POSIX publishing only: Windows' looks at what stands at the target itself.
 int openForWriting(const std::string& path, int flags, mode_t mode);
 
 } // namespace platform

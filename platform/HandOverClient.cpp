@@ -78,4 +78,24 @@ SendResult sendHandOver(const std::string& socketPath, std::uint32_t dwData, std
     return r;
 }
 
+SendResult handOverToWindow(std::uint32_t dwData, std::span<const unsigned char> block,
+                            std::chrono::milliseconds timeout)
+{
+    // In the /tmp fallback anybody could have made the folder first and wait
+    // there for our tracks: send only into a folder that is ours alone.
+    std::string error;
+    if (!handOverInRuntimeFolder() && makePrivateFolder(handOverFolder(), error) != HandOverProblem::None) {
+        SendResult r;
+        r.error = error;
+        return r;
+    }
+    return sendHandOver(handOverSocketPath(), dwData, block, timeout);
+}
+
+const char* handOverRouteText()
+{
+    return "The window listens on TTrevantForm in $XDG_RUNTIME_DIR (else in\n"
+           "/tmp/kordava-UID).";
+}
+
 } // namespace platform

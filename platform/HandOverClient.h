@@ -18,7 +18,18 @@ struct SendResult {
     std::string error;
 };
 
-// Sends one message and waits up to `timeout` for each step of the exchange.
+// Hands one message to the running window the platform's way and waits up to
+// `timeout` for its answer: on Windows a WM_COPYDATA message to the window
+// of class TTrevantForm; elsewhere sendHandOver on the hand-over socket,
+// whose folder is first checked to be ours alone.
+SendResult handOverToWindow(std::uint32_t dwData, std::span<const unsigned char> block,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(30));
+// Where handOverToWindow looks for the window, in a sentence or two for a
+// program's help.
+const char* handOverRouteText();
+
+// Sends one message on the socket at `socketPath` and waits up to `timeout`
+// for each step of the exchange.
 SendResult sendHandOver(const std::string& socketPath, std::uint32_t dwData, std::span<const unsigned char> block,
                         std::chrono::milliseconds timeout = std::chrono::seconds(30));
 

@@ -1,13 +1,44 @@
 #pragma once
 // Path routines of this platform: the delimiter, the folder and name parts
-// of a path, folder existence, the executable's folder, and the shortening
-// of a file name to a width on screen.
+// of a path, folder existence, the executable's folder, opening a file by
+// name, and the shortening of a file name to a width on screen.
+//
+// Names are UTF-8 everywhere inside the program. Windows names its files in
+// UTF-16 and reads a narrow name in the ANSI code page, where a Cyrillic
+// folder is lost: every name reaches the system through openFile or fsPath,
+// which give Windows the name's UTF-16 form and POSIX its bytes unchanged.
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 namespace platform {
 
+#ifdef _WIN32
+// Windows takes either slash; it writes the backslash.
+inline constexpr char PathDelimiter = '\\';
+inline constexpr const char* PathDelimiters = "\\/";
+// The file that takes every byte and keeps none.
+inline constexpr const char* NullDevice = "NUL";
+#else
 inline constexpr char PathDelimiter = '/';
+inline constexpr const char* PathDelimiters = "/";
+inline constexpr const char* NullDevice = "/dev/null";
+#endif
+
+// std::fopen of a UTF-8 name.
+std::FILE* openFile(const std::string& path, const char* mode);
+
+// A UTF-8 name as a file-system path, and a path back as UTF-8.
+inline std::filesystem::path fsPath(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string utf8Name(const std::filesystem::path& path)
+{
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
 
 // Folder part with its trailing delimiter ("" when the path has none).
 std::string extractFilePath(const std::string& path);

@@ -1,9 +1,9 @@
 #include "platform/Thread.h"
 
-#include <clocale>
+#include "platform/NumberLocale.h"
+
 #include <condition_variable>
 #include <exception>
-#include <locale.h>
 #include <mutex>
 
 namespace platform {
@@ -53,20 +53,17 @@ void Thread::run()
     // point, whatever locale the front end gave the process: a window on a
     // Russian desktop has a decimal comma, and the C library's scanner would
     // read "55.755831" as 55 there. The C locale for this thread alone.
-    const locale_t numbers = newlocale(LC_ALL_MASK, "C", locale_t{});
-    const locale_t previous = numbers ? uselocale(numbers) : locale_t{};
-    try {
-        Execute();
-    } catch (const std::exception& e) {
-        fatalError_ = e.what();
-        if (fatalError_.empty())
+    {
+        const NumberLocale numbers;
+        try {
+            Execute();
+        } catch (const std::exception& e) {
+            fatalError_ = e.what();
+            if (fatalError_.empty())
+                fatalError_ = "unknown error";
+        } catch (...) {
             fatalError_ = "unknown error";
-    } catch (...) {
-        fatalError_ = "unknown error";
-    }
-    if (numbers) {
-        uselocale(previous);
-        freelocale(numbers);
+        }
     }
     // Posted, not invoked: the callback may delete this object, whose
     // destructor joins this very thread.

@@ -1,3 +1,5 @@
+// Publishing on POSIX: the temporary made with O_EXCL, fsync, rename, and
+// the folder synced after it.
 #include "platform/WholeFile.h"
 
 #include "platform/FileKind.h"
@@ -16,69 +18,14 @@
 
 namespace platform {
 
-std::string writeFailureText(int error)
-{
-    const char* reason = nullptr;
-    switch (error) {
-    case ENOSPC:
-        reason = "нет места на диске";
-        break;
-    case EDQUOT:
-        reason = "превышена квота";
-        break;
-    case EFBIG:
-        reason = "файл слишком велик";
-        break;
-    case EIO:
-        reason = "сбой диска";
-        break;
-    case EROFS:
-        reason = "диск только для чтения";
-        break;
-    case EACCES:
-    case EPERM:
-        reason = "нет доступа";
-        break;
-    case ENOENT:
-    case ENOTDIR:
-        reason = "нет такой папки";
-        break;
-    case NotAFile:
-        reason = "не обычный файл";
-        break;
-    default:
-        return "Ошибка записи файла";
-    }
-    return std::string("Запись: ") + reason;
-}
-
 namespace {
 
-constexpr const char* TemporaryMark = ".kordava-tmp-";
 // Longest file name a folder takes, in bytes.
 constexpr std::size_t NameLimit = NAME_MAX;
-// "." + the mark + a process id of up to ten digits.
-constexpr std::size_t TemporaryOverhead = 1 + 13 + 10;
 
 std::string folderToOpen(const std::string& folder)
 {
     return folder.empty() ? std::string(".") : folder;
-}
-
-// ".NAME.kordava-tmp-" for the target's name, NAME cut to fit.
-std::string temporaryPrefix(const std::string& name)
-{
-    return "." + name.substr(0, NameLimit - TemporaryOverhead) + TemporaryMark;
-}
-
-bool allDigits(const std::string& text)
-{
-    if (text.empty() || text.size() > 10)
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
 }
 
 // Temporaries of this target left by a process that no longer runs (or by
@@ -91,7 +38,7 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
     const long long self = ::getpid();
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0 || !allDigits(name.substr(prefix.size())))
+        if (name.compare(0, prefix.size(), prefix) != 0 || !temporary_detail::isProcessNumber(name.substr(prefix.size())))
             continue;
         const long long pid = std::atoll(name.c_str() + prefix.size());
         const bool gone = pid <= 0 || pid > INT_MAX || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
@@ -139,7 +86,7 @@ bool WholeFile::open()
     int fd = -1;
     if (regular) {
         const std::string folder = extractFilePath(target_);
-        const std::string prefix = temporaryPrefix(extractFileName(target_));
+        const std::string prefix = temporary_detail::prefixFor(extractFileName(target_), NameLimit);
         removeStaleTemporaries(folder, prefix);
         temporary_ = folder + prefix + std::to_string(::getpid());
         fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -238,17 +185,6 @@ void WholeFile::discard()
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
-}
-
-bool writeWholeFile(const std::string& path, std::string_view bytes, int& error)
-{
-    WholeFile file(path);
-    bool written = file.open();
-    if (written && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size())
-        file.noteFailure(errno);
-    written = written && file.publish();
-    error = file.error();
-    return written;
 }
 
 } // namespace platform

@@ -73,4 +73,12 @@ private:
 // when it cannot be, and then an earlier file stays as it was.
 bool writeWholeFile(const std::string& path, std::string_view bytes, int& error);
 
+namespace temporary_detail {
+// ".NAME.kordava-tmp-" for a target's name, NAME cut so that the prefix and a
+// process id fit in `nameLimit` characters of a folder's entry.
+std::string prefixFor(const std::string& name, std::size_t nameLimit);
+// Whether what follows the prefix is a process id: one to ten digits.
+bool isProcessNumber(const std::string& text);
+} // namespace temporary_detail
+
 } // namespace platform

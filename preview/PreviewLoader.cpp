@@ -3,9 +3,22 @@
 
 #include "platform/Module.h"
 
+bool previewBuilt()
+{
+#ifdef KORDAVA_PREVIEW_MODULE
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::string previewModuleBesideExecutable()
 {
+#ifdef KORDAVA_PREVIEW_MODULE
     return platform::besideExecutable(KORDAVA_PREVIEW_MODULE);
+#else
+    return {};
+#endif
 }
 
 bool writePreviewWithModule(const std::string& modulePath, const PreviewScene& scene, const std::string& path,

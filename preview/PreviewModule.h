@@ -19,6 +19,8 @@
 extern "C" int kordava_preview_write(const PreviewScene* scene, const char* path, std::string* error);
 inline constexpr const char* PreviewModuleEntry = "kordava_preview_write";
 
+// Whether this build has the module (a build without Qt has none).
+bool previewBuilt();
 // The module's path: beside the running executable.
 std::string previewModuleBesideExecutable();
 

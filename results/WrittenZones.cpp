@@ -4,6 +4,7 @@
 #include "builder/TrackInput.h"
 #include "platform/FileHandle.h"
 #include "platform/FileKind.h"
+#include "platform/Paths.h"
 
 #include <cstdio>
 #include <fstream>
@@ -132,7 +133,7 @@ bool readWrittenZones(const std::string& path, std::int64_t pointLines, std::int
 {
     zones = WrittenZones{};
     zones.outerBuilt = outerBuilt;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(platform::fsPath(path), std::ios::binary | std::ios::ate);
     const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
     std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
     if (size < 0 || !in.seekg(0) || !in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
