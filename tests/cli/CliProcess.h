@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "tests/support/windows/RunProgram.h"
+#else
 #include <sys/wait.h>
+#endif
 
 namespace cli_process {
 
@@ -26,11 +30,19 @@ struct Result {
     std::string err;
 };
 
-// `environment` is put before the command, e.g. "env -u DISPLAY"; `program`
-// is the tool's binary, or a copy of it.
+// `environment` is put before the command, e.g. "env -u DISPLAY" (POSIX
+// only); `program` is the tool's binary, or a copy of it.
 inline Result run(const testing_support::TempDir& dir, const std::vector<std::string>& args,
                   const std::string& environment = "", const std::string& program = KORDAVA_CLI_PATH)
 {
+#ifdef _WIN32
+    (void)environment;
+    const std::string errFile = dir.path("stderr.txt");
+    Result r;
+    r.status = testing_support::runProgram(program, args, errFile);
+    r.err = testing_support::readFile(errFile);
+    return r;
+#else
     std::string cmd = environment.empty() ? "" : environment + " ";
     cmd += shellQuote(program);
     for (const auto& a : args)
@@ -42,6 +54,7 @@ inline Result run(const testing_support::TempDir& dir, const std::vector<std::st
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.err = testing_support::readFile(errFile);
     return r;
+#endif
 }
 
 inline bool contains(const std::string& haystack, const std::string& needle)

@@ -16,7 +16,7 @@ TEST(Paths, ExecutableFolderEndsWithDelimiter)
 {
     const std::string folder = platform::executableFolder();
     ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(folder.back(), platform::PathDelimiter);
     EXPECT_TRUE(platform::directoryExists(folder));
 }
 
@@ -38,7 +38,13 @@ TEST(Paths, MinimizeNameDropsOneFolderPerStep)
         {11, "file.plt"},
         {3, "file.plt"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::minimizeName(name, c.limit, width), c.expected) << "limit " << c.limit;
+    for (const auto& c : cases) {
+        // Shortened names are joined with the platform's own delimiter.
+        std::string expected = c.expected;
+        for (char& ch : expected)
+            if (ch == '/' && expected != name)
+                ch = platform::PathDelimiter;
+        EXPECT_EQ(platform::minimizeName(name, c.limit, width), expected) << "limit " << c.limit;
+    }
     EXPECT_EQ(platform::minimizeName("Не открыт входной файл", 500, width), "Не открыт входной файл");
 }

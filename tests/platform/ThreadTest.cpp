@@ -104,6 +104,8 @@ TEST(Thread, TerminateIsSeenByTheBody)
     EXPECT_TRUE(job.Terminated());
 }
 
+// Made with localedef and LOCPATH: POSIX only (Windows: windows/ThreadWindowsTest.cpp).
+#ifndef _WIN32
 TEST(Thread, BodyReadsAndWritesNumbersWithADecimalPointUnderAnyLocale)
 {
     // The window's toolkit sets the process locale from the environment; on
@@ -141,6 +143,7 @@ TEST(Thread, BodyReadsAndWritesNumbersWithADecimalPointUnderAnyLocale)
     EXPECT_EQ(read, 55.755831);
     EXPECT_STREQ(written, "55.755831");
 }
+#endif
 
 TEST(BurstWait, LookThatRunsOutMakesTheNextWaitsSleepAtOnceTwiceAsManyEachTime)
 {
