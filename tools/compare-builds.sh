@@ -6,6 +6,12 @@
 #
 #   bash tools/compare-builds.sh OLD/kordava-polygon-cli NEW/kordava-polygon-cli [SEEDS]
 #
+# Across platforms, NEW may be the Windows build, run through wine
+# (KORDAVA_NEW_RUNNER=wine; tools/test-windows.sh does this), with the Linux
+# build's track generator (KORDAVA_TRACKGEN):
+#   KORDAVA_NEW_RUNNER=wine KORDAVA_TRACKGEN=build/tools/trackgen/kordava-trackgen \
+#     bash tools/compare-builds.sh build/cli/kordava-polygon-cli build-win/cli/kordava-polygon-cli.exe
+#
 # The tracks: examples/sample.plt, the track-input fuzz seeds, SEEDS
 # (default 8) generated tracks of every kind and two large ones (whose builds
 # give resolution hints); each with six option sets, one of them verbose.
@@ -57,9 +63,9 @@ compare() {
     rm -rf "$dir"
     mkdir -p "$dir"
     [[ -n $file ]] && cp "$file" "$dir/$name"
-    tool="$old"
-    [[ $side == new ]] && tool="$new"
-    (cd "$dir" && { status=0; timeout 120 "$tool" "$@" >stdout.txt 2>stderr.txt || status=$?; echo "$status" >status.txt; })
+    tool=("$old")
+    [[ $side == new ]] && tool=(${KORDAVA_NEW_RUNNER:-} "$new")
+    (cd "$dir" && { status=0; timeout 120 "${tool[@]}" "$@" >stdout.txt 2>stderr.txt || status=$?; echo "$status" >status.txt; })
   done
   runs=$((runs + 1))
   if ! diff -r -q "$work/old" "$work/new" >/dev/null; then

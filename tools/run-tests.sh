@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test: the plain build, then the tests
-# under the sanitizers and a short run of each fuzz target (CI's command).
+# under the sanitizers, a short run of each fuzz target, and the Windows
+# programs' tests under wine with their outputs compared to Linux's (CI's
+# command).
 #   bash tools/run-tests.sh           everything, about 25 minutes on a fresh machine
 #   bash tools/run-tests.sh --quick   build and the plain suite only, for everyday work
 set -euo pipefail
@@ -20,6 +22,7 @@ ctest --test-dir build --output-on-failure -j"$(nproc)" | tee "$log"
 if ((!quick)); then
   bash tools/sanitize.sh
   bash tools/fuzz.sh 20
+  bash tools/test-windows.sh
 fi
 # The plain suite's count, last, so that it closes the run's output.
 total="$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$log" | tail -1)"
