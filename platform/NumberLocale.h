@@ -14,7 +14,7 @@ public:
 private:
     void* numbers_ = nullptr;  // POSIX: the thread's own C locale
     void* previous_ = nullptr; // POSIX: the locale it replaced
-    int previousSetting_ = 0;  // Windows: the thread-locale setting it replaced
+    [[maybe_unused]] int previousSetting_ = 0; // Windows: the thread-locale setting it replaced
 };
 
 } // namespace platform
