@@ -166,15 +166,6 @@ bool WholeFile::commit()
     return error_ == 0;
 }
 
-bool WholeFile::publish()
-{
-    if (!close()) {
-        discard();
-        return false;
-    }
-    return commit();
-}
-
 void WholeFile::discard()
 {
     if (stream_) {

@@ -9,6 +9,17 @@
 
 namespace platform {
 
+// Publishing is closing the temporary whole, then putting it in the
+// target's place; a temporary that could not be closed whole never goes there.
+bool WholeFile::publish()
+{
+    if (!close()) {
+        discard();
+        return false;
+    }
+    return commit();
+}
+
 std::string writeFailureText(int error)
 {
     const char* reason = nullptr;
