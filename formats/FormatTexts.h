@@ -30,6 +30,14 @@ inline std::string kmlTooLarge(std::uint64_t mebibytes)
     return "Файл KML больше предела " + std::to_string(mebibytes) + " МиБ";
 }
 
+// A name of GDAL's own file systems (/vsizip/, /vsicurl/...), not a file.
+inline constexpr const char* GdalPath = "Имя /vsi… не файл на диске";
+// A GeoJSON object beyond GDAL's limit on it (OGR_GEOJSON_MAX_OBJ_SIZE, in MB).
+inline std::string geoJsonObjectTooLarge(const std::string& limitMb)
+{
+    return "Объект GeoJSON больше " + limitMb + " МБ (предел GDAL OGR_GEOJSON_MAX_OBJ_SIZE)";
+}
+
 // ---- alerts of a track that was read ----
 // Point features or rows joined in file order: unordered places (stations,
 // caches) make a zig-zag band.

@@ -8,25 +8,50 @@
 #include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
+#include <ogr_srs_api.h>
 #include <ogrsf_frmts.h>
 
 #include <atomic>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
 namespace {
 
+// A GeoJSON object passed OGR_GEOJSON_MAX_OBJ_SIZE during this thread's call:
+// GDAL says so in one report and then fails with another, more general.
+thread_local bool geoJsonLimitPassed = false;
+
 // GDAL reports through a process-wide handler that prints to standard
 // error: here every report is kept quiet for the length of one call, counted
 // with its first words (a feature the reader could not read is said, not
 // dropped), and the last error is added to our own status text where it helps.
+//
+// The first call also confines GDAL to what we ask of it, for the whole
+// process: a file of ours is read from the disk alone. GDAL would otherwise
+// fetch what a name or a file points to over the network (/vsicurl/ and the
+// cloud file systems, PROJ's grids).
 struct QuietErrors {
     QuietErrors()
     {
         static std::once_flag registered;
-        std::call_once(registered, [] { GDALAllRegister(); });
+        std::call_once(registered, [] {
+            GDALAllRegister();
+            // Only this one name, which no file of ours has, may be fetched.
+            CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_FILENAME", "/vsicurl/network-access-is-off");
+            CPLSetConfigOption("GDAL_HTTP_MAX_RETRY", "0");
+            OSRSetPROJEnableNetwork(FALSE);
+            // Side files are looked for by name: no folder is listed on an open.
+            CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", "EMPTY_DIR");
+            // A track is one large feature: GDAL's own limit on the size of a
+            // GeoJSON object (200 MB of its estimate, some 1.2 million points)
+            // is raised to ours, which the message then names.
+            CPLSetConfigOption("OGR_GEOJSON_MAX_OBJ_SIZE", std::to_string(OgrMaxGeoJsonObjectMb).c_str());
+        });
         CPLPushErrorHandlerEx(&QuietErrors::record, &log);
         CPLErrorReset();
+        geoJsonLimitPassed = false;
     }
     ~QuietErrors() { CPLPopErrorHandler(); }
     QuietErrors(const QuietErrors&) = delete;
@@ -36,6 +61,8 @@ struct QuietErrors {
     {
         if (kind < CE_Warning)
             return;
+        if (message && std::strstr(message, "OGR_GEOJSON_MAX_OBJ_SIZE"))
+            geoJsonLimitPassed = true;
         auto* log = static_cast<ogr_track::ReportLog*>(CPLGetErrorHandlerUserData());
         if (log->count++ == 0 && message)
             log->first = message;
@@ -60,21 +87,87 @@ OGRSpatialReference wgs84()
     return srs;
 }
 
+// The drivers of the formats we read, and no other: a file of any name may
+// be any format GDAL knows, and some of those (a VRT above all) read other
+// files, local or over the network, by names written inside them.
+const char* const TrackDrivers[] = {"GPX",  "KML",  "LIBKML",         "GeoJSON",    "CSV",
+                                    "GPKG", "ESRI Shapefile", "FlatGeobuf", nullptr};
+
+// GDAL's KML drivers hold a KML whole when they open it, several times over
+// while they parse it: the text of a KML, plain or what a ZIP (a KMZ)
+// unpacks to as its directory says (which is also where the unpacking of
+// each member stops), is bounded before the open as the module's own KML
+// reader bounds it after.
+bool withinSizeLimits(const std::string& name, GDALDriverH driver, std::string& error)
+{
+    VSILFILE* file = VSIFOpenL(name.c_str(), "rb");
+    if (!file) {
+        error = withGdalMessage(format_texts::NotReadable);
+        return false;
+    }
+    unsigned char magic[4] = {};
+    const bool zip = VSIFReadL(magic, 1, sizeof magic, file) == sizeof magic && magic[0] == 'P' &&
+                     magic[1] == 'K' && magic[2] == 3 && magic[3] == 4;
+    VSIFCloseL(file);
+    std::uint64_t unpacked = 0;
+    if (zip) {
+        const std::string root = "/vsizip/{" + name + "}";
+        char** entries = VSIReadDirRecursive(root.c_str());
+        for (char** entry = entries; entry && *entry; ++entry) {
+            VSIStatBufL info {};
+            if (VSIStatL((root + "/" + *entry).c_str(), &info) == 0 && !VSI_ISDIR(info.st_mode))
+                unpacked += static_cast<std::uint64_t>(info.st_size);
+        }
+        CSLDestroy(entries);
+    } else if (driver) {
+        const std::string kind = GDALGetDriverShortName(driver);
+        VSIStatBufL info {};
+        if ((kind == "KML" || kind == "LIBKML") && VSIStatL(name.c_str(), &info) == 0)
+            unpacked = static_cast<std::uint64_t>(info.st_size);
+    }
+    if (unpacked > ogr_track::MaxKmlBytes) {
+        error = format_texts::kmlTooLarge(ogr_track::MaxKmlBytes >> 20);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int kordava_ogr_read_track(const char* path, ForeignTrack* track, std::string* error)
 {
     const QuietErrors quiet;
+    // GDAL's own names (/vsizip/, /vsicurl/...) are none of ours: only a
+    // file on the disk is read, by its whole name, so that nothing in it
+    // (a "CSV:" or "http://" at its start) is taken for a prefix of GDAL's.
+    std::error_code failed;
+    const std::string name = std::filesystem::absolute(path, failed).string();
+    if (failed || name.substr(0, 4) == "/vsi") {
+        *error = format_texts::GdalPath;
+        return 1;
+    }
+    GDALDriverH driver = GDALIdentifyDriverEx(name.c_str(), GDAL_OF_VECTOR, TrackDrivers, nullptr);
+    if (!withinSizeLimits(name, driver, *error))
+        return 1;
     // A GeoJSON feature's own text, read position by position (the reader
     // drops a whole line for a null height); other drivers ignore the option.
     const char* const options[] = {"NATIVE_DATA=YES", nullptr};
-    Dataset dataset(GDALDataset::Open(path, GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, options));
+    Dataset dataset(GDALDataset::Open(name.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, TrackDrivers, options));
+    // GDAL's limit on a GeoJSON object, named as it stands.
+    const auto objectTooLarge = [&] {
+        *error = format_texts::geoJsonObjectTooLarge(CPLGetConfigOption("OGR_GEOJSON_MAX_OBJ_SIZE", "200"));
+        return 1;
+    };
     if (!dataset) {
+        if (geoJsonLimitPassed)
+            return objectTooLarge();
         *error = withGdalMessage(format_texts::NotRecognised);
         return 1;
     }
     *track = {};
-    return ogr_track::readTrack(dataset, path, quiet.log, *track, *error) ? 0 : 1;
+    if (!ogr_track::readTrack(dataset, name, quiet.log, *track, *error))
+        return geoJsonLimitPassed ? objectTooLarge() : 1;
+    return 0;
 }
 
 // ---- writing ----

@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+// GDAL's limit on the size of one GeoJSON object, in MB of its own estimate,
+// which grows by about 175 bytes a point: its default, 200, stops a track at
+// 1.2 million points; 1024 takes in some 6 million, which GDAL reads in about
+// 3 GiB. A file past it is refused with the limit named.
+inline constexpr int OgrMaxGeoJsonObjectMb = 1024;
+
 // 0 when the track was read into `track`, else `error` says why.
 extern "C" int kordava_ogr_read_track(const char* path, ForeignTrack* track, std::string* error);
 inline constexpr const char* OgrReadEntry = "kordava_ogr_read_track";
