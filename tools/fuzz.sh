@@ -13,7 +13,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds="${1:-20}"
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(plt_reader handover settings build)
+((${#targets[@]})) || targets=(plt_reader handover settings build ogr_reader)
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR="${KORDAVA_WERROR:-OFF}" -DCMAKE_CXX_COMPILER=clang++-14 \
   -DKORDAVA_FUZZ=ON -DKORDAVA_BUILD_APP=OFF -DKORDAVA_BUILD_TESTS=OFF >/dev/null
