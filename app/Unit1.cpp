@@ -611,7 +611,8 @@ void TTrevantForm::showInputLine(const std::string& text)
 
 void TTrevantForm::showOutputLine(const std::string& text)
 {
-    const bool failed = text == texts::OutputNotCreated || text == texts::EarlierFileKept;
+    const bool failed = text.starts_with(texts::OutputNotCreatedBefore) || text == texts::EarlierFileKept ||
+                        text == texts::FileNotWritten;
     if (failed)
         noteProblem(text);
     setFontColour(Label2, failed ? Red : Green);
