@@ -1160,7 +1160,9 @@ void WindowTest::pipeAsInputOrOutputEndsTheBuildAtOnce()
         QCOMPARE(form.last["Label9"], QString::fromStdString(platform::notAFileText("канал (FIFO)")));
         QVERIFY(!fileExists(dir.path("out.plt")));
     } else {
-        QCOMPARE(form.last["Label2"], QString::fromUtf8(texts::OutputNotCreated));
+        QCOMPARE(form.last["Label2"],
+                 QString::fromStdString(texts::outputNotCreated(platform::extractFileName(fifo),
+                                                                platform::failureCause(platform::NotAFile))));
         QCOMPARE(form.last["Label9"], QString::fromStdString(platform::writeFailureText(platform::NotAFile)));
     }
     struct stat info {};
