@@ -95,10 +95,6 @@ bool SaveSettings(TTrevantForm& form, const QString& folder)
     // Earlier saves wrote "fail.ini.new" beside the file; one left by a save
     // that was killed goes now.
     ::unlink((path + ".new").c_str());
-    // A file that is there but may not be written stays as it is, as it
-    // would if it were opened for writing in place.
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
-        return true;
     // A file chosen in this run is kept as a full path; otherwise the folder
     // the dialog would open in is kept again.
     const QString input = form.inputChosen ? form.OpenDialog1.fileName : form.OpenDialog1.initialDir;

@@ -10,8 +10,8 @@ class TTrevantForm;
 void LoadSettings(TTrevantForm& form, const QString& folder);
 // Writes folder + "fail.ini" anew, published whole (platform/WholeFile.h):
 // a save that fails part-way leaves the earlier file as it was. A file that
-// is there but may not be written is left alone. False when the settings
-// could not be saved.
+// is there but may not be written is left alone, and that is a save that
+// failed too. False when the settings could not be saved.
 bool SaveSettings(TTrevantForm& form, const QString& folder);
 // Cuts a path back, one delimiter at a time, until it names an existing
 // folder; without a delimiter left, what remains is returned.

@@ -1,6 +1,7 @@
 #include "app/ResultView.h"
 
 #include "app/Placement.h"
+#include "app/WindowTexts.h"
 
 #include "builder/BuildParameters.h"
 #include "builder/GroundScale.h"
@@ -324,6 +325,18 @@ bool ResultView::savePicture()
 bool ResultView::writeLikeCli(AfterBuildRequest options)
 {
     const QString path = QString::fromStdString(options.preview.empty() ? options.exports.front() : options.preview);
+    // Never over the track or the build's own file, nor over a file of
+    // theirs that a shapefile's set would take: the command line's check.
+    if (const std::optional<FileClash> clash = fileClash(options)) {
+        const QString message = QStringLiteral("Файл не записан: %1\n").arg(path) +
+                                QString::fromUtf8(clash->otherIsRead ? window_texts::OutputIsTrack
+                                                                     : window_texts::ExportIsOutput) +
+                                QStringLiteral(": ") + QString::fromStdString(clash->other.path);
+        showNote(message, true);
+        if (!quietFailures)
+            QMessageBox::warning(this, windowTitle(), message);
+        return false;
+    }
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* lines = open_memstream(&text, &size);

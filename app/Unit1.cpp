@@ -13,6 +13,7 @@
 #include "builder/Texts.h"
 #include "formats/FormatTexts.h"
 #include "platform/Paths.h"
+#include "results/AfterBuild.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -262,8 +263,12 @@ void TTrevantForm::FormCreate()
 
 bool TTrevantForm::StartBuild(const QString& inputName, const QString& outputName)
 {
-    // A handed-over track reads no file; a track file is never written over.
-    if (!receivedTrack && platform::sameFile(inputName.toStdString(), outputName.toStdString())) {
+    // A handed-over track reads no file; a track file (or a file of its
+    // shapefile set) is never written over.
+    AfterBuildRequest files;
+    files.input = inputName.toStdString();
+    files.output = outputName.toStdString();
+    if (!receivedTrack && fileClash(files)) {
         showAlert(window_texts::OutputIsTrack);
         EnableInputs();
         return false;
@@ -606,7 +611,8 @@ void TTrevantForm::showInputLine(const std::string& text)
 
 void TTrevantForm::showOutputLine(const std::string& text)
 {
-    const bool failed = text == texts::OutputNotCreated || text == texts::EarlierFileKept;
+    const bool failed = text.starts_with(texts::OutputNotCreatedBefore) || text == texts::EarlierFileKept ||
+                        text == texts::FileNotWritten;
     if (failed)
         noteProblem(text);
     setFontColour(Label2, failed ? Red : Green);

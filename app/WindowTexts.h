@@ -6,6 +6,8 @@
 namespace window_texts {
 
 inline constexpr const char* OutputIsTrack = "Нельзя писать в файл трека";
+// The result view's export or picture over the build's own PLT file.
+inline constexpr const char* ExportIsOutput = "Нельзя писать в выходной файл";
 inline constexpr const char* SettingsNotSaved = "Настройки не сохранены";
 inline constexpr const char* SecondWindow = "Приём треков выключен: уже открыто другое окно программы";
 inline constexpr const char* NoSocket = "Приём треков выключен: не создан сокет TTrevantForm";

@@ -6,6 +6,7 @@
 #include "platform/Beep.h"
 #include "platform/FileHandle.h"
 #include "platform/FileKind.h"
+#include "platform/Paths.h"
 #include "platform/WholeFile.h"
 
 #include <algorithm>
@@ -161,7 +162,10 @@ void Potok::Execute()
     // The whole name is used, however long it is.
     platform::WholeFile output(outputName);
     if (outputName.empty() || !output.open()) {
-        StatusText = texts::OutputNotCreated;
+        // The file and the cause: a folder that is missing or closed to us,
+        // a folder in the file's place, a file we may not write.
+        StatusText = texts::outputNotCreated(platform::extractFileName(outputName),
+                                             platform::failureCause(output.error()));
         showOutputLine();
         if (output.error() == platform::NotAFile) {
             StatusText = platform::writeFailureText(output.error());
@@ -184,13 +188,16 @@ void Potok::Execute()
     finishBuild(outcome);
 
     // A file that holds a zone is published as it stands; one that holds
-    // none, or could not be written whole, does not replace an earlier file.
+    // none does not replace an earlier file, and one that could not be
+    // written whole is published under no name at all (written in place, the
+    // earlier contents stay as well). A device has nothing to keep.
     const bool zonesWritten = (outerWalkEnded_ && outerPointLines > 0) || innerZonesWritten > 0;
     const bool keepEarlier =
-        output.existed() && !output.inPlace() && (writeError != 0 || (!zonesWritten && outcome_ != Outcome::Completed));
-    if (keepEarlier) {
+        output.existed() && (writeError != 0 || (!zonesWritten && outcome_ != Outcome::Completed));
+    const bool dropTorn = !output.existed() && writeError != 0;
+    if (!output.direct() && (keepEarlier || dropTorn)) {
         output.discard();
-        StatusText = texts::EarlierFileKept;
+        StatusText = keepEarlier ? texts::EarlierFileKept : texts::FileNotWritten;
         showOutputLine();
     } else {
         outputWritten = output.commit();

@@ -37,7 +37,7 @@ public:
         Running,
         Completed,
         InputNotOpened,   // "Не открыт входной файл"
-        OutputNotCreated, // "Не создан файл POLYGON.plt"
+        OutputNotCreated, // "Не создан файл NAME: cause" (texts::outputNotCreated)
         NoPoints,         // "Ошибка записи массива"
         RasterTooLarge,   // "Растр слишком велик, увеличьте разрешение"
         OffEarth,         // "Неверные координаты в строке N: ..."

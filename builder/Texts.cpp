@@ -5,6 +5,13 @@
 
 namespace texts {
 
+std::string outputNotCreated(const std::string& fileName, const std::string& cause)
+{
+    if (fileName.empty())
+        return OutputNotCreated;
+    return OutputNotCreatedBefore + fileName + (cause.empty() ? std::string() : ": " + cause);
+}
+
 std::string pointCountDiffers(std::int64_t pointLines, std::string_view headerCount)
 {
     return "Точек " + std::to_string(pointLines) + ", в заголовке " + std::string(headerCount);

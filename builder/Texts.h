@@ -22,8 +22,15 @@ inline const char* plural(std::int64_t n, const char* one, const char* few, cons
 
 // ---- the input and output lines ----
 inline constexpr const char* InputNotOpened = "Не открыт входной файл";
+// The output file could not be made: its name (without the folder) and why,
+// "Не создан файл out.plt: нет доступа"; the cause may be empty. Without a
+// name there is nothing to name: the window's old words, OutputNotCreated.
+std::string outputNotCreated(const std::string& fileName, const std::string& cause);
 inline constexpr const char* OutputNotCreated = "Не создан файл POLYGON.plt";
+inline constexpr const char* OutputNotCreatedBefore = "Не создан файл ";
 inline constexpr const char* EarlierFileKept = "Файл не записан, прежний сохранён";
+// A write failed and there was no earlier file: nothing is left under the name.
+inline constexpr const char* FileNotWritten = "Файл не записан";
 inline constexpr const char* NoPoints = "Ошибка записи массива";
 
 // ---- alerts ----

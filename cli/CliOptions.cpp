@@ -1,7 +1,6 @@
 #include "cli/CliOptions.h"
 
 #include "platform/HandOverBlock.h"
-#include "platform/Paths.h"
 #include "preview/PreviewModule.h"
 #include "results/AfterBuild.h"
 #include "formats/OgrFormats.h"
@@ -264,27 +263,11 @@ CliParse parseCliOptions(const std::vector<std::string>& args)
         return fail("--min-resolution goes with --resolution auto");
     if (o.maxVertices && o.exports.empty())
         return fail("--max-vertices goes with --export");
-    // Files are told apart by what they are, not by how they are named: a
-    // symlink, "./" or a hard link to the track or to another output is the
-    // same file, and nothing may be written over it.
-    struct Named {
-        std::string path;
-        const char* role;
-    };
-    std::vector<Named> written{{o.output, "output file"}};
-    for (const std::string& path : o.exports)
-        written.push_back({path, "export"});
-    if (!o.preview.empty())
-        written.push_back({o.preview, "preview"});
-    const Named read = o.receivedBlock.empty() ? Named{o.input, "input track"} : Named{o.receivedBlock, "block"};
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        const std::string& path = written[i].path;
-        if (platform::sameFile(path, read.path))
-            return fail("'" + path + "' would overwrite the " + read.role + " '" + read.path + "'");
-        for (std::size_t j = 0; j < i; ++j)
-            if (platform::sameFile(path, written[j].path))
-                return fail("'" + path + "' would overwrite the " + written[j].role + " '" + written[j].path + "'");
-    }
+    // Nothing may be written over the track, the block or another output,
+    // whatever the names (results/AfterBuild.h): checked before anything is
+    // opened.
+    if (const std::optional<FileClash> clash = fileClash(afterBuildRequest(o)))
+        return fail(clashText(*clash));
     return result;
 }
 

@@ -97,7 +97,8 @@ int usageError(const std::string& message)
 
 int main(int argc, char** argv)
 {
-    platform::prepareProcess();
+    if (!platform::prepareProcess())
+        return 1;
     const std::vector<std::string> args = platform::programArguments(argc, argv);
     std::uint32_t device = 0;
     std::string track;

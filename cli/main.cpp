@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv)
 {
-    platform::prepareProcess();
+    if (!platform::prepareProcess())
+        return 1;
     return runCli(platform::programArguments(argc, argv), stdout, stderr, platform::isTerminal(stderr));
 }

@@ -30,6 +30,12 @@ bool ogrBuilt();
 // shapefile header); everything else is read as PLT, as every file always was.
 bool readsWithOgr(const std::string& path);
 
+// The files a data set named `path` is made of, as GDAL names them: the file
+// itself, or for a shapefile (read or written) its .shx, .dbf, .prj and .cpg
+// and, last, its .shp; their extensions are in lower case whatever the case
+// of the name's own.
+std::vector<std::string> datasetFiles(const std::string& path);
+
 // The track's points in file order, in parts: every track and segment of a
 // GPX (its routes, else its waypoints, only when it has no track), the
 // LineString and gx:Track coordinates of every KML (of a KMZ too), the

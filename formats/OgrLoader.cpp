@@ -10,6 +10,7 @@
 #include "platform/Module.h"
 #include "platform/Paths.h"
 #include "platform/WholeFile.h"
+#include "platform/WholeFileSet.h"
 
 #include <algorithm>
 #include <cctype>
@@ -83,8 +84,23 @@ bool readsWithOgr(const std::string& path)
            startsWith("\x00\x00\x27\x0a", 4) || startsWith("fgb\x03", 4);
 }
 
+std::vector<std::string> datasetFiles(const std::string& path)
+{
+    if (lowerExtension(path) != ".shp")
+        return {path};
+    const std::string base = path.substr(0, path.size() - 4);
+    std::vector<std::string> files;
+    for (const char* extension : {".shx", ".dbf", ".prj", ".cpg", ".shp"})
+        files.push_back(base + extension);
+    return files;
+}
+
 bool readTrackWithOgr(const std::string& path, ForeignTrack& track, std::string& error)
 {
+    // A shapefile that a killed export left half replaced is its earlier set
+    // again before it is read.
+    if (lowerExtension(path) == ".shp")
+        platform::repairSet(datasetFiles(path).back());
     // GDAL opens the file by its name and would wait on a pipe for ever:
     // what the name leads to is looked at first.
     std::string refusal;
@@ -128,16 +144,32 @@ bool writeZonesWithOgr(const std::string& path, ExportFormat format, const Expor
         error = "cannot write " + path + ": " + error;
         return false;
     }
-    // The file named last: its side files are in place when it appears.
-    const std::string named = target.filename().string();
-    std::stable_partition(files.begin(), files.end(), [&](const OgrFile& f) { return f.name != named; });
-    for (const OgrFile& file : files) {
-        const std::string out = (target.parent_path() / file.name).string();
-        int failure = 0;
-        if (!platform::writeWholeFile(out, file.bytes, failure)) {
-            error = "cannot write " + out + ": " + platform::writeFailureText(failure);
-            return false;
-        }
+    // Only the files the data set is known to be made of are written (so
+    // that the check against the run's other files saw every one), the
+    // main file last, and all of them as one set (platform/WholeFileSet.h).
+    const std::vector<std::string> expected = datasetFiles(path);
+    std::vector<platform::SetMember> members;
+    for (const std::string& name : expected) {
+        const std::string fileName = std::filesystem::path(name).filename().string();
+        const auto made = std::find_if(files.begin(), files.end(), [&](const OgrFile& f) { return f.name == fileName; });
+        if (made != files.end())
+            members.push_back({name, std::move(made->bytes)});
+    }
+    const auto unexpected = std::find_if(files.begin(), files.end(), [&](const OgrFile& f) {
+        return std::none_of(expected.begin(), expected.end(), [&](const std::string& name) {
+            return std::filesystem::path(name).filename().string() == f.name;
+        });
+    });
+    if (unexpected != files.end() || members.empty()) {
+        error = "cannot write " + path + ": GDAL made " +
+                (members.empty() ? std::string("no file of it") : "the unexpected file " + unexpected->name);
+        return false;
+    }
+    int failure = 0;
+    std::string failed;
+    if (!platform::writeWholeSet(members, failure, failed)) {
+        error = "cannot write " + failed + ": " + platform::writeFailureText(failure);
+        return false;
     }
     return true;
 }

@@ -16,8 +16,11 @@ std::vector<std::string> programArguments(int argc, char** argv);
 bool isTerminal(std::FILE* stream);
 
 // A file that reaches the size limit fails its write (the build reports it)
-// instead of ending the process; standard output and error carry the same
-// bytes on every platform (no CR added before a line feed).
-void prepareProcess();
+// instead of ending the process, and so does a standard stream whose reader
+// went away; a closed standard stream is the null device, so that no file of
+// the program takes its place; standard output and error carry the same
+// bytes on every platform (no CR added before a line feed). False when the
+// process cannot be set up so.
+bool prepareProcess();
 
 } // namespace platform

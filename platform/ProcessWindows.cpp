@@ -30,10 +30,11 @@ bool isTerminal(std::FILE* stream)
     return ::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))), &mode) != 0;
 }
 
-void prepareProcess()
+bool prepareProcess()
 {
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);
+    return true;
 }
 
 } // namespace platform

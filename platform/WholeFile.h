@@ -10,20 +10,33 @@
 // a killed build go with the next build of the same file.
 //
 // A target that is a symlink is written where the link leads, as an open for
-// writing would. A replaced file keeps its permission bits; a new one gets
-// those of any newly created file (0666 less the umask).
+// writing would, also when nothing is there yet (the file it names is
+// made). A folder is no target. A file that is there but that we could not
+// open for writing (mode 0444, someone else's) is not replaced either, though
+// the folder would let a rename replace it. A replaced file keeps its
+// permission bits and its owner; a new one gets the bits of any newly created
+// file (0666 less the umask).
 //
 // When the folder may not be written but the file may (a file shared into a
-// folder of someone else's), the file is written in place instead, as it
-// always was: then a failed write can no longer keep the earlier contents.
+// folder of someone else's), or a rename would give the file another owner
+// (a writable file of someone else's in our folder), the file is written in
+// place instead: what is written is held in memory and goes over the file
+// only when published, so a build that publishes nothing still leaves the
+// earlier contents; a write that fails while publishing cannot.
+//
+// A device (/dev/null, /dev/full) is written straight, as it always was:
+// there is nothing to publish or keep.
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// A failed write in a few words for a status line of about 170 pixels,
-// "Запись: нет места на диске"; one text per cause the system reports.
+// Why a file could not be made or written, in a few words: "нет места на
+// диске", "нет доступа", "это папка"; empty for a cause without words of its own.
+std::string failureCause(int error);
+// A failed write for a status line of about 170 pixels, "Запись: нет места
+// на диске"; "Ошибка записи файла" for a cause without words of its own.
 std::string writeFailureText(int error);
 
 class WholeFile {
@@ -39,7 +52,12 @@ public:
     std::FILE* stream() const { return stream_; }
     // The target existed when open() ran.
     bool existed() const { return existed_; }
+    // Written over the target itself when published (see above).
     bool inPlace() const { return inPlace_; }
+    // A device, written straight.
+    bool direct() const { return direct_; }
+    // The file written: the target with its symlinks followed (after open()).
+    const std::string& target() const { return target_; }
     // The temporary's name while one is open ("" in place or when closed).
     const std::string& temporaryName() const { return temporary_; }
 
@@ -61,12 +79,20 @@ public:
     void noteFailure(int error);
 
 private:
+    bool openInPlace(int fd);
+    bool writeInPlace();
+
     std::string target_;
     std::string temporary_;
     std::FILE* stream_ = nullptr;
     int error_ = 0;
     bool existed_ = false;
+    bool direct_ = false;
     bool inPlace_ = false;
+    // In place: the target, open for writing, and what is to go over it.
+    int inPlaceFd_ = -1;
+    char* held_ = nullptr;
+    std::size_t heldSize_ = 0;
 };
 
 // The whole of `bytes` published as `path`; false with `error` (an errno)
@@ -74,9 +100,10 @@ private:
 bool writeWholeFile(const std::string& path, std::string_view bytes, int& error);
 
 namespace temporary_detail {
-// ".NAME.kordava-tmp-" for a target's name, NAME cut so that the prefix and a
-// process id fit in `nameLimit` characters of a folder's entry.
-std::string prefixFor(const std::string& name, std::size_t nameLimit);
+// ".NAME<mark>" for a target's name (a mark of SiblingFiles.h), NAME cut so
+// that the prefix and a process id fit in `nameLimit` characters of a
+// folder's entry.
+std::string prefixFor(const std::string& name, std::size_t nameLimit, const char* mark);
 // Whether what follows the prefix is a process id: one to ten digits.
 bool isProcessNumber(const std::string& text);
 } // namespace temporary_detail

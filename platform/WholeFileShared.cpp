@@ -20,55 +20,58 @@ bool WholeFile::publish()
     return commit();
 }
 
-std::string writeFailureText(int error)
+std::string failureCause(int error)
 {
-    const char* reason = nullptr;
     switch (error) {
     case ENOSPC:
-        reason = "нет места на диске";
-        break;
+        return "нет места на диске";
 #ifdef EDQUOT
     case EDQUOT:
-        reason = "превышена квота";
-        break;
+        return "превышена квота";
 #endif
     case EFBIG:
-        reason = "файл слишком велик";
-        break;
+        return "файл слишком велик";
     case EIO:
-        reason = "сбой диска";
-        break;
+        return "сбой диска";
     case EROFS:
-        reason = "диск только для чтения";
-        break;
+        return "диск только для чтения";
     case EACCES:
     case EPERM:
-        reason = "нет доступа";
-        break;
+        return "нет доступа";
     case ENOENT:
     case ENOTDIR:
-        reason = "нет такой папки";
-        break;
+        return "нет такой папки";
+    case EISDIR:
+        return "это папка";
+    case ENAMETOOLONG:
+        return "слишком длинное имя";
+#ifdef ELOOP
+    case ELOOP:
+        return "ссылки по кругу";
+#endif
     case NotAFile:
-        reason = "не обычный файл";
-        break;
+        return "не обычный файл";
     default:
-        return "Ошибка записи файла";
+        return {};
     }
-    return std::string("Запись: ") + reason;
+}
+
+std::string writeFailureText(int error)
+{
+    const std::string cause = failureCause(error);
+    return cause.empty() ? std::string("Ошибка записи файла") : "Запись: " + cause;
 }
 
 namespace temporary_detail {
 
 namespace {
-constexpr const char* TemporaryMark = ".kordava-tmp-";
-// "." + the mark + a process id of up to ten digits.
-constexpr std::size_t TemporaryOverhead = 1 + 13 + 10;
+// "." + a mark of 13 characters + a process id of up to ten digits.
+constexpr std::size_t Overhead = 1 + 13 + 10;
 } // namespace
 
-std::string prefixFor(const std::string& name, std::size_t nameLimit)
+std::string prefixFor(const std::string& name, std::size_t nameLimit, const char* mark)
 {
-    return "." + name.substr(0, nameLimit - TemporaryOverhead) + TemporaryMark;
+    return "." + name.substr(0, nameLimit - Overhead) + mark;
 }
 
 bool isProcessNumber(const std::string& text)

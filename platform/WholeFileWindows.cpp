@@ -5,6 +5,7 @@
 #include "platform/WholeFile.h"
 
 #include "platform/Paths.h"
+#include "platform/SiblingFiles.h"
 #include "platform/WindowsText.h"
 
 #include <cerrno>
@@ -100,7 +101,7 @@ bool WholeFile::open()
     int fd = -1;
     if (standing != Standing::Other) {
         const std::string folder = extractFilePath(target_);
-        const std::string prefix = temporary_detail::prefixFor(extractFileName(target_), NameLimit);
+        const std::string prefix = temporary_detail::prefixFor(extractFileName(target_), NameLimit, sibling::TemporaryMark);
         removeStaleTemporaries(folder, prefix);
         temporary_ = folder + prefix + std::to_string(::GetCurrentProcessId());
         const HANDLE handle = ::CreateFileW(widen(temporary_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -125,8 +126,10 @@ bool WholeFile::open()
         }
     }
     if (fd < 0) {
-        // A device, a pipe, or a file in a folder we may not write in.
-        inPlace_ = true;
+        // A device or a pipe is written straight; a file in a folder we may
+        // not write in, in place.
+        direct_ = standing == Standing::Other;
+        inPlace_ = !direct_;
         stream_ = openFile(target_, "wb");
         if (!stream_) {
             noteFailure(errno);

@@ -39,6 +39,77 @@ std::vector<PlanePoint> toPlane(const PlaneFrame& frame, std::span<const TrackPo
 
 } // namespace
 
+namespace {
+
+// Every file of a data set as a file of the request, its set named when the
+// file is not the one the request names.
+void addDataset(std::vector<FileClash::File>& files, const std::string& path, FileClash::Role role)
+{
+    for (const std::string& file : datasetFiles(path))
+        files.push_back({file, role, file == path ? std::string() : path});
+}
+
+const char* roleName(FileClash::Role role)
+{
+    switch (role) {
+    case FileClash::Role::InputTrack:
+        return "input track";
+    case FileClash::Role::Block:
+        return "block";
+    case FileClash::Role::Output:
+        return "output file";
+    case FileClash::Role::Export:
+        return "export";
+    case FileClash::Role::Preview:
+        break;
+    }
+    return "preview";
+}
+
+} // namespace
+
+std::optional<FileClash> fileClash(const AfterBuildRequest& o)
+{
+    using Role = FileClash::Role;
+    std::vector<FileClash::File> read;
+    if (!o.receivedBlock.empty())
+        read.push_back({o.receivedBlock, Role::Block, {}});
+    else if (!o.input.empty())
+        addDataset(read, o.input, Role::InputTrack);
+    std::vector<FileClash::File> written{{o.output, Role::Output, {}}};
+    for (const std::string& path : o.exports)
+        addDataset(written, path, Role::Export);
+    if (!o.preview.empty())
+        written.push_back({o.preview, Role::Preview, {}});
+    // The input itself is read whatever it is called; its set's other files
+    // are read only when it is a shapefile, which datasetFiles tells.
+    if (!o.input.empty() && o.receivedBlock.empty() &&
+        std::none_of(read.begin(), read.end(), [&](const FileClash::File& f) { return f.path == o.input; }))
+        read.push_back({o.input, Role::InputTrack, {}});
+
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const FileClash::File& file = written[i];
+        for (const FileClash::File& r : read)
+            if (platform::sameFile(file.path, r.path))
+                return FileClash{file, r, true};
+        for (std::size_t j = 0; j < i; ++j)
+            if (platform::sameFile(file.path, written[j].path))
+                return FileClash{file, written[j], false};
+    }
+    return std::nullopt;
+}
+
+std::string clashText(const FileClash& clash)
+{
+    const FileClash::File& w = clash.written;
+    const FileClash::File& o = clash.other;
+    const std::string written =
+        "'" + w.path + "'" + (w.of.empty() ? "" : std::string(" (with the ") + roleName(w.role) + " '" + w.of + "')");
+    const std::string other = o.of.empty() ? std::string("the ") + roleName(o.role) + " '" + o.path + "'"
+                                           : "'" + o.path + "' of the " + roleName(o.role) + " '" + o.of + "'";
+    return written + " would overwrite " + other;
+}
+
 FinishedBuild finishedBuild(const Potok& job)
 {
     FinishedBuild finished;

@@ -33,6 +33,26 @@ struct AfterBuildRequest {
     std::function<bool(const PreviewScene& scene, const std::string& path, std::string& error)> writePreview;
 };
 
+// A file the request would write over one it reads (the track, the block)
+// or over another that it writes. Files are told apart by what they are, not
+// by their names (platform::sameFile), and an export or a shapefile track
+// counts with every file of its set (datasetFiles).
+struct FileClash {
+    enum class Role { InputTrack, Block, Output, Export, Preview };
+    struct File {
+        std::string path;
+        Role role = Role::Output;
+        std::string of; // the data set the file belongs to, when that is another name
+    };
+    File written;
+    File other;
+    bool otherIsRead = false; // the track or the block
+};
+std::optional<FileClash> fileClash(const AfterBuildRequest& request);
+// "'t.prj' (with the export 't.shp') would overwrite the input track 't.prj'",
+// "'a.dbf' would overwrite 'a.dbf' of the input track 'a.shp'".
+std::string clashText(const FileClash& clash);
+
 struct FinishedBuild {
     bool succeeded = false;
     bool incomplete = false; // zones were written, but cut short

@@ -459,8 +459,6 @@ std::optional<ExportFormat> exportFormatFor(const std::string& path)
             return known.format;
     return std::nullopt;
 }
-
-
 std::int64_t ExportGeometry::vertices() const
 {
     std::int64_t n = 0;

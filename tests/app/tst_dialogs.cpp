@@ -5,6 +5,8 @@
 #include "app/Startup.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "app/WindowTexts.h"
+#include "formats/OgrFormats.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,6 +67,7 @@ private slots:
     void windowAndAboutBoxPaint();
     void messageBoxesPaint();
     void fileDialogsAndTheReplaceQuestionPaint();
+    void exportOverTheTrackOrTheOutputIsRefused();
 };
 
 void DialogsTest::windowAndAboutBoxPaint()
@@ -150,6 +153,40 @@ void DialogsTest::fileDialogsAndTheReplaceQuestionPaint()
                                dialog->reject();
                            });
     QVERIFY(asked);
+}
+
+// A shapefile's side files count: t.shp would write t.prj, the track.
+void DialogsTest::exportOverTheTrackOrTheOutputIsRefused()
+{
+    if (!ogrBuilt())
+        QSKIP("shapefiles are written through GDAL");
+    TempDir dir;
+    const std::string track = dir.write("t.prj", testing_support::readFile(KORDAVA_EXAMPLES_DIR "/sample.plt"));
+    ScriptedDialogs dialogs;
+    dialogs.openName = QString::fromStdString(track);
+    TTrevantForm form({}, &dialogs);
+    form.Button5Click();
+    QSignalSpy finished(&form, &TTrevantForm::buildFinished);
+    dialogs.saveName = QString::fromStdString(dir.path("o.dbf"));
+    form.Button1Click();
+    QVERIFY(finished.wait(30000));
+    const std::string trackBytes = testing_support::readFile(track);
+    const std::string outputBytes = testing_support::readFile(dir.path("o.dbf"));
+    const struct {
+        const char* exportName;
+        const char* said;
+    } cases[] = {{"t.shp", window_texts::OutputIsTrack}, {"o.shp", window_texts::ExportIsOutput}};
+    for (const auto& c : cases) {
+        dialogs.saveName = QString::fromStdString(dir.path(c.exportName));
+        whenModal<QMessageBox>([&] { QVERIFY(!form.resultView()->exportZones(ExportFormat::Shapefile)); },
+                               [&](QMessageBox* box) {
+                                   QVERIFY2(box->text().contains(QString::fromUtf8(c.said)), qPrintable(box->text()));
+                                   box->accept();
+                               });
+        QVERIFY(!QFile::exists(QString::fromStdString(dir.path(c.exportName))));
+    }
+    QCOMPARE(testing_support::readFile(track), trackBytes);
+    QCOMPARE(testing_support::readFile(dir.path("o.dbf")), outputBytes);
 }
 
 QTEST_MAIN(DialogsTest)

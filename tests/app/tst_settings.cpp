@@ -17,6 +17,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace app_testing;
 using namespace testing_support;
@@ -54,6 +55,7 @@ private slots:
     void positionsComeBackAfterRestart();
     void saveKeepsPermissionsAndClearsLeftovers();
     void saveThatFailsIsSaid();
+    void readOnlySettingsFileIsSaidNotSaved();
 };
 
 void SettingsTest::init()
@@ -330,6 +332,37 @@ void SettingsTest::saveThatFailsIsSaid()
     form.Button2Click();
     QFile::remove(settingsPath());
     QCOMPARE(form.Label9->text(), QString::fromUtf8(window_texts::SettingsNotSaved));
+}
+
+void SettingsTest::readOnlySettingsFileIsSaidNotSaved()
+{
+    // Root writes a file of mode 0444 all the same: the button is pressed as
+    // the user nobody, in a folder open to that user, so that the file's mode
+    // alone decides.
+    if (::getuid() != 0)
+        QSKIP("needs root to act as another user");
+    TempDir dir;
+    ::chmod(dir.dir().c_str(), 0777);
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    form.exeFolder = QString::fromStdString(dir.dir()) + "/";
+    const std::string earlier = "100\n20\n2\n2\n\n\n";
+    for (const mode_t mode : {mode_t(0444), mode_t(0644)}) {
+        dir.write("fail.ini", earlier);
+        QCOMPARE(::chown(dir.path("fail.ini").c_str(), 65534, 65534), 0);
+        ::chmod(dir.path("fail.ini").c_str(), mode);
+        form.Label9->clear();
+        QCOMPARE(::seteuid(65534), 0);
+        form.Button2Click();
+        QCOMPARE(::seteuid(0), 0);
+        if (mode == 0444) {
+            QCOMPARE(form.Label9->text(), QString::fromUtf8(window_texts::SettingsNotSaved));
+            QCOMPARE(readFile(dir.path("fail.ini")), earlier);
+        } else {
+            QVERIFY(form.Label9->text().isEmpty());
+            QVERIFY(readFile(dir.path("fail.ini")).starts_with("30\n"));
+        }
+    }
 }
 
 QTEST_MAIN(SettingsTest)

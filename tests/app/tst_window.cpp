@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <thread>
 #include <vector>
@@ -774,28 +775,33 @@ void WindowTest::failuresAreNeverGreen_data()
 {
     // Which label tells of the failure, and what it says.
     QTest::addColumn<QString>("input");
-    QTest::addColumn<bool>("earlierOutput");
+    QTest::addColumn<QString>("output"); // what stands at out.plt before the build
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no such input") << QStringLiteral("missing.plt") << false << QStringLiteral("Label1")
+    QTest::newRow("no such input") << QStringLiteral("missing.plt") << QString() << QStringLiteral("Label1")
                                    << QString::fromUtf8(texts::InputNotOpened);
-    QTest::newRow("no points") << QStringLiteral("empty.plt") << false << QStringLiteral("Label1")
+    QTest::newRow("no points") << QStringLiteral("empty.plt") << QString() << QStringLiteral("Label1")
                                << QString::fromUtf8(window_texts::NoPointsInFile);
-    QTest::newRow("earlier file kept") << QStringLiteral("empty.plt") << true << QStringLiteral("Label2")
-                                       << QString::fromUtf8(texts::EarlierFileKept);
+    QTest::newRow("earlier file kept") << QStringLiteral("empty.plt") << QStringLiteral("file")
+                                       << QStringLiteral("Label2") << QString::fromUtf8(texts::EarlierFileKept);
+    QTest::newRow("output not created") << QStringLiteral("empty.plt") << QStringLiteral("folder")
+                                        << QStringLiteral("Label2")
+                                        << QString::fromStdString(texts::outputNotCreated("out.plt", "это папка"));
 }
 
 void WindowTest::failuresAreNeverGreen()
 {
     QFETCH(QString, input);
-    QFETCH(bool, earlierOutput);
+    QFETCH(QString, output);
     QFETCH(QString, label);
     QFETCH(QString, text);
     TempDir dir;
     dir.write("empty.plt", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\n"
                            "Reserved 3\r\n0,2,255,Empty,0,0,2,8421376\r\n0\r\n");
-    if (earlierOutput)
+    if (output == QStringLiteral("file"))
         dir.write("out.plt", "earlier\r\n");
+    else if (output == QStringLiteral("folder"))
+        std::filesystem::create_directory(dir.path("out.plt"));
     ScriptedDialogs dialogs;
     TTrevantForm form({}, &dialogs);
     form.OpenDialog1.fileName = qpath(dir, input.toUtf8().constData());
@@ -1154,7 +1160,9 @@ void WindowTest::pipeAsInputOrOutputEndsTheBuildAtOnce()
         QCOMPARE(form.last["Label9"], QString::fromStdString(platform::notAFileText("канал (FIFO)")));
         QVERIFY(!fileExists(dir.path("out.plt")));
     } else {
-        QCOMPARE(form.last["Label2"], QString::fromUtf8(texts::OutputNotCreated));
+        QCOMPARE(form.last["Label2"],
+                 QString::fromStdString(texts::outputNotCreated(platform::extractFileName(fifo),
+                                                                platform::failureCause(platform::NotAFile))));
         QCOMPARE(form.last["Label9"], QString::fromStdString(platform::writeFailureText(platform::NotAFile)));
     }
     struct stat info {};

@@ -1,7 +1,8 @@
 // What a build that ends early leaves in its output file: the header and
 // every point line written up to the end, each one whole. An earlier file of
 // that name is replaced only by one that holds a zone, and never by a file
-// whose writes failed; no temporary is left behind.
+// whose writes failed, which is left under no name at all; no temporary is
+// left behind.
 #include "builder/TrackInput.h"
 #include "tests/support/TestSupport.h"
 
@@ -283,12 +284,11 @@ TEST(KeptOutput, WriteThatFailsEndsTheBuildAsFailed)
                 EXPECT_EQ(readFile(output), "earlier\r\n") << name;
                 EXPECT_TRUE(has(r.lines, KeptLine)) << name;
             } else {
-                // What reached the disk, as a build always left it.
-                const std::string text = readFile(output);
-                EXPECT_EQ(text.size(), c.limit) << name;
-                EXPECT_EQ(text, wholeText.substr(0, text.size())) << name;
+                // Nothing torn is left under the name.
+                EXPECT_FALSE(fileExists(output)) << name;
+                EXPECT_TRUE(has(r.lines, statusLine(StatusKind::Output, texts::FileNotWritten))) << name;
             }
-            EXPECT_EQ(filesIn(dir.dir()), 3u) << name << ": a temporary was left";
+            EXPECT_EQ(filesIn(dir.dir()), earlierFile ? 3u : 2u) << name << ": a temporary was left";
         }
     }
 }

@@ -1,6 +1,7 @@
 // The command-line twin, run as a user runs it: arguments in, status lines
 // on standard error, exit status out.
 #include "cli/CliOptions.h"
+#include "formats/OgrFormats.h"
 #include "tests/builder/InnerZoneAudit.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/support/TestSupport.h"
@@ -9,6 +10,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 
 using namespace testing_support;
@@ -82,7 +85,7 @@ TEST(Cli, FailuresPrintTheirStatusLineAndExitOne)
         {"missing input", {dir.path("nope.plt"), dir.path("o1.plt")}, logLine(StatusKind::Input, texts::InputNotOpened),
          false, ""},
         {"uncreatable output", {Sample, dir.path("no/such/dir/o2.plt")},
-         logLine(StatusKind::Output, texts::OutputNotCreated), false, ""},
+         logLine(StatusKind::Output, texts::outputNotCreated("o2.plt", "нет такой папки")), false, ""},
         {"short input", {shortFile, dir.path("o3.plt")}, logLine(StatusKind::Input, texts::NoPoints), true,
          "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n"},
         // Far more cells than a raster may have at the default resolution.
@@ -309,6 +312,20 @@ TEST(Cli, CityGridWritesOneSegmentPerEnclosedBlockAndReadsBackInGpsbabel)
     EXPECT_EQ(tracks, 1 + blocks);
 }
 
+namespace {
+
+// Every file in a folder with its bytes, to see that nothing was touched.
+std::map<std::string, std::string> folderContents(const std::string& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().filename() != "stderr.txt")
+            files[entry.path().filename().string()] = readFile(entry.path().string());
+    return files;
+}
+
+} // namespace
+
 TEST(Cli, OutputThatIsTheInputOrAnotherOutputIsRefusedAndNothingIsTouched)
 {
     TempDir dir;
@@ -316,6 +333,12 @@ TEST(Cli, OutputThatIsTheInputOrAnotherOutputIsRefusedAndNothingIsTouched)
     const std::string out = dir.write("o.plt", "earlier\r\n");
     const std::string block = dir.write("block.bin", std::string(40, '\0'));
     ASSERT_EQ(::symlink(track.c_str(), dir.path("link.plt").c_str()), 0);
+    // A track and a block whose names a shapefile's side files take.
+    const std::string prjTrack = dir.write("t.prj", readFile(Sample));
+    const std::string cpgBlock = dir.write("blk.cpg", std::string(40, '\0'));
+    // A shapefile track: its .dbf is read with it.
+    const std::string shpTrack = dir.write("a.shp", "shapes");
+    dir.write("a.dbf", "attributes");
     const std::string dot = dir.dir() + "/./";
     const struct {
         std::vector<std::string> args;
@@ -329,18 +352,119 @@ TEST(Cli, OutputThatIsTheInputOrAnotherOutputIsRefusedAndNothingIsTouched)
         {{"--preview", dot + "p.png", "--export", dir.path("e.kml"), track, dir.path("p.png")},
          "would overwrite the output file"},
         {{"--received", block, "--device", "1", dot + "block.bin"}, "would overwrite the block"},
+        // A shapefile export's side files count as much as the file named.
+        {{"--export", dir.path("t.shp"), prjTrack, out}, "(with the export '"},
+        {{"--export", dir.path("t.shp"), track, dir.path("t.dbf")}, "would overwrite the output file"},
+        {{"--received", cpgBlock, "--device", "1", "--export", dot + "blk.shp", out}, "would overwrite the block"},
+        // GDAL names the side files in lower case: x.SHP makes x.shx as x.shp does.
+        {{"--export", dir.path("x.shp"), "--export", dir.path("x.SHP"), track, out}, "of the export '"},
+        {{shpTrack, dir.path("a.dbf")}, "of the input track '"},
     };
+    if (!ogrBuilt())
+        GTEST_SKIP() << "the shapefile cases need GDAL";
+    const auto before = folderContents(dir.dir());
     for (const auto& c : cases) {
-        const std::string trackBefore = readFile(track);
         const cli_process::Result r = cli_process::run(dir, c.args);
         EXPECT_EQ(r.status, 2) << c.mention << "\n" << r.err;
         EXPECT_TRUE(contains(r.err, c.mention)) << r.err;
-        EXPECT_EQ(readFile(track), trackBefore);
-        EXPECT_EQ(readFile(out), "earlier\r\n");
-        EXPECT_EQ(readFile(block), std::string(40, '\0'));
-        EXPECT_FALSE(fileExists(dir.path("n.wkt")));
-        EXPECT_FALSE(fileExists(dir.path("p.png")));
+        EXPECT_EQ(folderContents(dir.dir()), before) << r.err;
     }
+}
+
+// Where the output cannot be made or may not be replaced, run as a user who
+// is not root (root may write a file of mode 0444): the line names the file
+// and the cause, and an earlier file stays as it was.
+TEST(Cli, OutputsThatCannotBeWrittenAreNamedWithTheirCause)
+{
+    if (::getuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs root and setpriv (util-linux) to run as another user";
+    TempDir dir;
+    ::chmod(dir.dir().c_str(), 0777);
+    std::filesystem::create_directory(dir.path("closed"));
+    const std::string farApart = dir.write(
+        "far.plt", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
+                   "0,2,255,Far apart,0,0,2,8421376\r\n2\r\n"
+                   "  -60.000000,-170.000000,0, 0.0,45000.0, 01-Jan-23,00:00:00\r\n"
+                   "  60.000000, 170.000000,0, 0.0,45000.0, 01-Jan-23,00:00:01\r\n");
+    const auto file = [&](const std::string& name, mode_t mode, uid_t owner) {
+        dir.write(name, "earlier\r\n");
+        EXPECT_EQ(::chown(dir.path(name).c_str(), owner, owner), 0);
+        ::chmod(dir.path(name).c_str(), mode);
+    };
+    const std::string built = "OziExplorer Track Point File Version 2.1\r\n";
+    const struct {
+        const char* name;
+        std::function<void()> setUp;
+        std::string input, output;
+        int status;
+        std::string line;
+        std::string looked; // the file whose bytes are looked at
+        std::string bytes;  // what it must hold, or begin with (built)
+    } cases[] = {
+        {"read-only output", [&] { file("ro.plt", 0444, 65534); }, Sample, "ro.plt", 1,
+         texts::outputNotCreated("ro.plt", "нет доступа"), "ro.plt", "earlier\r\n"},
+        {"someone else's output", [&] { file("root.plt", 0644, 0); }, Sample, "root.plt", 1,
+         texts::outputNotCreated("root.plt", "нет доступа"), "root.plt", "earlier\r\n"},
+        {"folder as output", [&] { std::filesystem::create_directory(dir.path("sub")); }, Sample, "sub", 1,
+         texts::outputNotCreated("sub", "это папка"), "", ""},
+        {"missing folder", [] {}, Sample, "none/o.plt", 1, texts::outputNotCreated("o.plt", "нет такой папки"), "", ""},
+        {"read-only folder", [] {}, Sample, "closed/o.plt", 1, texts::outputNotCreated("o.plt", "нет доступа"), "",
+         ""},
+        // The file the link names is made; the link stays.
+        {"dangling symlink", [&] { std::filesystem::create_symlink("made.plt", dir.path("link.plt")); }, Sample,
+         "link.plt", 0, Sample, "made.plt", built},
+        // Written in place (the folder is closed, the file is not): a build
+        // that fails keeps the earlier file, one that writes zones replaces it.
+        {"failed build in place", [&] { file("closed/kept.plt", 0666, 0); }, farApart, "closed/kept.plt", 1,
+         texts::EarlierFileKept, "closed/kept.plt", "earlier\r\n"},
+        {"build in place", [&] { file("closed/new.plt", 0666, 0); }, Sample, "closed/new.plt", 0, Sample,
+         "closed/new.plt", built},
+    };
+    for (const auto& c : cases) {
+        c.setUp();
+        const cli_process::Result r = cli_process::run(dir, {c.input, dir.path(c.output)},
+                                                       "setpriv --reuid=65534 --regid=65534 --clear-groups");
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        EXPECT_TRUE(contains(r.err, c.line)) << c.name << "\n" << r.err;
+        if (!c.looked.empty()) {
+            EXPECT_TRUE(readFile(dir.path(c.looked)).starts_with(c.bytes)) << c.name;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link.plt")));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.dir()))
+        EXPECT_EQ(entry.path().string().find("kordava-tmp"), std::string::npos) << entry.path();
+}
+
+// A reader of the status lines that goes away, or none at all, never stops
+// the build: the file is written whole and the exit status says built.
+TEST(Cli, StatusLinesNobodyReadsNeverStopTheBuild)
+{
+    TempDir dir;
+    const std::string reference = dir.path("reference.plt");
+    ASSERT_EQ(cli_process::run(dir, {Sample, reference}).status, 0);
+    const std::string cli = cli_process::shellQuote(KORDAVA_CLI_PATH);
+    const struct {
+        const char* name;
+        std::string command; // OUT stands for the output
+    } cases[] = {
+        // The reader closes its end before the first line comes.
+        {"reader gone", "bash -c '\"$0\" \"$1\" \"$2\" 2>&1 >/dev/null | (exec 0<&-; sleep 1); exit ${PIPESTATUS[0]}' " +
+                            cli + " " + cli_process::shellQuote(Sample) + " OUT"},
+        {"head -1", "bash -c '\"$0\" \"$1\" \"$2\" 2>&1 | head -1 >/dev/null; exit ${PIPESTATUS[0]}' " + cli + " " +
+                        cli_process::shellQuote(Sample) + " OUT"},
+        // No standard error at all: nothing of the log lands in the output.
+        {"closed standard error", cli + " " + cli_process::shellQuote(Sample) + " OUT 2>&-"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = dir.path(std::string(c.name) + ".plt");
+        std::string command = c.command;
+        command.replace(command.find("OUT"), 3, cli_process::shellQuote(out));
+        const int raw = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << c.name << ": " << raw;
+        EXPECT_EQ(readFile(out), readFile(reference)) << c.name;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.dir()))
+        EXPECT_EQ(entry.path().string().find("kordava-tmp"), std::string::npos) << entry.path();
 }
 
 TEST(Cli, WriteThatFailsIsAFailedBuild)

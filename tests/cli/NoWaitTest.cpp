@@ -1,6 +1,7 @@
 // A pipe (FIFO) in any role of a run is refused at once: opened for reading
 // it waits for a writer, for writing for a reader, and either way the run
 // used to hang for ever. A watchdog kills a run that hangs all the same.
+#include "builder/Texts.h"
 #include "formats/OgrFormats.h"
 #include "platform/FileKind.h"
 #include "platform/WholeFile.h"
@@ -40,7 +41,9 @@ TEST(NoWait, PipeInEveryRoleIsRefusedAtOnce)
         {"gpx input, auto resolution", "auto.gpx", {"--resolution", "auto", "FIFO", "out.plt"}, 1,
          {"input: Не открыт входной файл\nalert: " + fifoAlert + "\n"}, true},
         {"output", "out.plt", {sample, "FIFO"}, 1,
-         {"output: Не создан файл POLYGON.plt\nalert: " + writeAlert + "\n", "summary: failed"}},
+         {"output: " + texts::outputNotCreated("out.plt", platform::failureCause(platform::NotAFile)) +
+              "\nalert: " + writeAlert + "\n",
+          "summary: failed"}},
         {"export", "zones.geojson", {"--export", "FIFO", sample, "out.plt"}, 1,
          {"alert: export: cannot write " + dir.path("zones.geojson") + ": " + writeAlert + "\n", "summary: built"}},
         {"GDAL export", "zones.gpkg", {"--export", "FIFO", sample, "out.plt"}, 1,

@@ -115,7 +115,7 @@ TEST(WholeFileWindows, FailuresAreNamedAndADeviceIsWrittenInPlace)
 
     platform::WholeFile device("NUL");
     ASSERT_TRUE(device.open());
-    EXPECT_TRUE(device.inPlace());
+    EXPECT_TRUE(device.direct());
     std::fputs("gone", device.stream());
     EXPECT_TRUE(device.publish()) << device.error();
 }
