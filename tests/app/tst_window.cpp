@@ -932,9 +932,10 @@ void WindowTest::sameBytesAsCommandLine()
     QVERIFY(windowBytes == readFile(dir.path("cli.plt")));
 }
 
-// Two tracks a degree of latitude apart, as a logger writes two days: the
-// window says the gap and the track's size, offers the parts once a build has
-// read the file, and builds the part picked with the bytes of --part.
+// Two tracks some 900 km apart, as a logger writes two days: too large a
+// raster to build together, but the window says the gap and the track's
+// size, offers the parts once a build has read the file, and builds the part
+// picked with the bytes of --part.
 void WindowTest::onePartOfSeveralBuildsLikeTheCommandLine()
 {
 #ifndef KORDAVA_FORMATS_DATA
@@ -944,8 +945,8 @@ void WindowTest::onePartOfSeveralBuildsLikeTheCommandLine()
     const QString days = QString::fromStdString(dir.write(
         "days.gpx", R"(<?xml version="1.0"?><gpx version="1.1" xmlns="http://www.topografix.com/GPX/1/1">)"
                     R"(<trk><trkseg><trkpt lat="55.1" lon="37.1"/><trkpt lat="55.1005" lon="37.1005"/></trkseg></trk>)"
-                    R"(<trk><trkseg><trkpt lat="56.1" lon="37.1"/><trkpt lat="56.1005" lon="37.1005"/>)"
-                    R"(<trkpt lat="56.101" lon="37.101"/></trkseg></trk></gpx>)"));
+                    R"(<trk><trkseg><trkpt lat="58.1" lon="49.1"/><trkpt lat="58.1005" lon="49.1005"/>)"
+                    R"(<trkpt lat="58.101" lon="49.101"/></trkseg></trk></gpx>)"));
     QProcess cli;
     cli.start(QStringLiteral(KORDAVA_CLI_PATH), {QStringLiteral("--part"), QStringLiteral("2"), days, qpath(dir, "cli.plt")});
     QVERIFY(cli.waitForFinished(60000));
@@ -958,9 +959,10 @@ void WindowTest::onePartOfSeveralBuildsLikeTheCommandLine()
     form.Button5Click();
     QVERIFY(form.PartBox->isHidden()); // its parts are not known before a build reads it
     QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "all.plt")));
-    const QString gap = QStringLiteral("Разрыв 111 км между частями 1 и 2");
-    QVERIFY2(form.Label9->toolTip().split('\n').contains(gap), qPrintable(form.Label9->toolTip()));
-    QVERIFY(form.resultView()->statusLabel->text().contains(gap));
+    QCOMPARE(form.Label9->text(), QString::fromUtf8(window_texts::RasterTooLargeShort));
+    const QRegularExpression gap(QStringLiteral("^Разрыв \\d+ км между частями 1 и 2$"));
+    QVERIFY2(!form.Label9->toolTip().split('\n').filter(gap).isEmpty(), qPrintable(form.Label9->toolTip()));
+    QVERIFY(!form.resultView()->statusLabel->text().split('\n').filter(gap).isEmpty());
     const auto trackLine = [](const std::string& size) { return QString::fromUtf8(window_texts::TrackFigures) + QString::fromStdString(size); };
     QCOMPARE(form.resultView()->figures().track, trackLine(texts::trackSize(5, 2)));
     QVERIFY(form.resultView()->figuresLabel->text().startsWith(trackLine(texts::trackSize(5, 2)) + '\n'));
