@@ -30,6 +30,10 @@ std::unique_ptr<CapturedBuild> CapturedBuild::capture(const Potok& job, const Bu
     result->outcome_ = job.outcome();
     result->cancelled_ = job.Terminated() && job.writeError == 0;
     result->problems_ = std::move(problems);
+    if (job.pointCount > 0)
+        result->trackSize_ = job.trackSizeText();
+    result->part_ = job.onlyPart;
+    result->fileParts_ = job.filePartCount;
     const FinishedBuild& f = result->finished_;
     if (f.wroteFile && f.pointLines > 0)
         result->hasZones_ = readWrittenZones(o.output, f.pointLines, f.outerPointLines, parameters.buildOuter, result->zones_,

@@ -31,6 +31,12 @@ public:
     // Cancel stopped it (a cancel in the hole search ends as a cut zone).
     bool cancelled() const { return cancelled_; }
     const std::vector<std::string>& problems() const { return problems_; }
+    // The track as built, in the command line summary's words ("точек 14263
+    // из 6 частей"); empty when no point was read. The part built alone (from
+    // 1; 0 for every part) and how many parts the file has.
+    const std::string& trackSize() const { return trackSize_; }
+    int part() const { return part_; }
+    int fileParts() const { return fileParts_; }
     // The zones as written; none when nothing was written or the file cannot
     // be read back (zonesError says why).
     bool hasZones() const { return hasZones_; }
@@ -46,6 +52,9 @@ private:
     Potok::Outcome outcome_ = Potok::Outcome::Running;
     bool cancelled_ = false;
     std::vector<std::string> problems_;
+    std::string trackSize_;
+    int part_ = 0;
+    int fileParts_ = 0;
     bool hasZones_ = false;
     WrittenZones zones_;
     std::string zonesError_;

@@ -2,7 +2,6 @@
 
 #include "app/Placement.h"
 #include "app/WindowTexts.h"
-
 #include "builder/BuildParameters.h"
 #include "builder/GroundScale.h"
 #include "formats/OgrFormats.h"
@@ -234,6 +233,12 @@ void ResultView::refresh()
     figures_.resolution = o.parameters.resolution;
     figures_.bandWidth = o.parameters.bandWidth;
     figures_.output = QString::fromStdString(o.output);
+    if (!result_->trackSize().empty()) {
+        std::string track = window_texts::TrackFigures + result_->trackSize();
+        if (result_->part() > 0)
+            track += window_texts::builtPart(result_->part(), result_->fileParts());
+        figures_.track = QString::fromStdString(track);
+    }
     if (zones) {
         figures_.corridor = measuredCorridor(o, f, result_->zones());
         canvas->setScene(previewScene(o, f, result_->zones()));
@@ -251,12 +256,13 @@ void ResultView::refresh()
     statusLabel->setText(status.trimmed());
     statusLabel->setVisible(!statusLabel->text().isEmpty());
 
+    const QString trackLine = figures_.track.isEmpty() ? QString() : figures_.track + QLatin1Char('\n');
     if (!zones) {
         // No figures of zones that were not written.
         figuresLabel->setText(!f.wroteFile ? QStringLiteral("Выходной файл не записан: %1")
                               : f.pointLines == 0 ? QStringLiteral("Зоны не записаны; в выходном файле только заголовок: %1")
                                                   : QStringLiteral("Выходной файл: %1"));
-        figuresLabel->setText(figuresLabel->text().arg(figures_.output));
+        figuresLabel->setText(trackLine + figuresLabel->text().arg(figures_.output));
         return;
     }
     const QString deviation = QString::number(figures_.permittedDeviationMetres);
@@ -269,6 +275,7 @@ void ResultView::refresh()
     // measured.
     const double cellMetres = figures_.resolution * ground::MetresPerMicroDegree;
     figuresLabel->setText(
+        trackLine +
         QStringLiteral("Внешняя зона: %1 точек контура; внутренних зон: %2; всего точек контуров: %3\n")
             .arg(figures_.outerPointLines)
             .arg(figures_.innerZones)

@@ -27,6 +27,9 @@ struct ResultFigures {
     int resolution = 0;
     int bandWidth = 0;
     QString output;
+    // "Трек: точек 14263 из 6 частей", and the part built alone; empty when
+    // no point was read.
+    QString track;
 };
 
 class ResultView : public QWidget {

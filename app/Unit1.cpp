@@ -204,6 +204,14 @@ void TTrevantForm::createControls()
     ResultButton = button(QStringLiteral("Результат…"), 240, 85, 110, 18);
     ResultButton->setToolTip(QStringLiteral("Показать результат последнего построения"));
     ResultButton->setEnabled(false);
+    // Under TrackBar4 and beside CheckBox6, where it moves nothing; the
+    // window learns a file's parts from the build that read it, so the
+    // picker is hidden until then. A spin box, as a file may have thousands
+    // of parts.
+    PartBox = new QSpinBox(this);
+    PartBox->setGeometry(416, 229, 185, 22);
+    PartBox->setToolTip(QString::fromUtf8(window_texts::PartsTip));
+    ShowParts(0);
 
     const std::pair<QWidget*, const char*> names[] = {
         {StaticText1, "StaticText1"}, {StaticText2, "StaticText2"}, {StaticText3, "StaticText3"},
@@ -215,7 +223,7 @@ void TTrevantForm::createControls()
         {TrackBar3, "TrackBar3"},     {TrackBar4, "TrackBar4"},     {CheckBox1, "CheckBox1"},
         {CheckBox2, "CheckBox2"},     {CheckBox3, "CheckBox3"},     {CheckBox4, "CheckBox4"},
         {CheckBox5, "CheckBox5"},     {CheckBox6, "CheckBox6"},     {CheckBox7, "CheckBox7"},
-        {ProgressBar1, "ProgressBar1"}, {ResultButton, "ResultButton"},
+        {ProgressBar1, "ProgressBar1"}, {ResultButton, "ResultButton"}, {PartBox, "PartBox"},
     };
     for (const auto& [widget, name] : names)
         widget->setObjectName(QLatin1String(name));
@@ -305,6 +313,7 @@ BuildParameters TTrevantForm::parameters() const
     p.closeTrack = CheckBox7->isChecked();
     p.earthCurvature = CheckBox5->isChecked();
     p.verbose = CheckBox1->isChecked();
+    p.part = PartBox->isHidden() ? 0 : PartBox->value();
     return p;
 }
 
@@ -312,7 +321,7 @@ void TTrevantForm::DisableInputs()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button4, Button5, TrackBar1, TrackBar2,
                                                       TrackBar3, TrackBar4, CheckBox1, CheckBox2, CheckBox3,
-                                                      CheckBox4, CheckBox5, CheckBox6, CheckBox7})
+                                                      CheckBox4, CheckBox5, CheckBox6, CheckBox7, PartBox})
         w->setEnabled(false);
     Button3->setEnabled(true);
 }
@@ -323,7 +332,7 @@ void TTrevantForm::EnableInputs()
     // say; CheckBox5 only follows CheckBox1 when that is checked.
     for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button4, Button5, TrackBar1, TrackBar2,
                                                       TrackBar3, TrackBar4, CheckBox1, CheckBox2, CheckBox3,
-                                                      CheckBox4, CheckBox6, CheckBox7})
+                                                      CheckBox4, CheckBox6, CheckBox7, PartBox})
         w->setEnabled(true);
     Button3->setEnabled(false);
     if (CheckBox1->isChecked())
@@ -341,6 +350,10 @@ void TTrevantForm::PotokTerminate(Potok& job)
         CapturedBuild::capture(job, startedWith_, job.receivedTrack != nullptr, static_cast<std::int32_t>(deviceNumber),
                                problems_);
     const bool wroteZones = result->finished().pointLines > 0;
+    // The parts of the file this build read (also when it built one alone),
+    // unless a handed-over track, one part, came in meanwhile and is what
+    // the next build reads.
+    ShowParts(receivedTrack ? 0 : job.filePartCount);
     EnableInputs();
     if (!resultView_)
         resultView_ = new ResultView(exeFolder, *dialogs_, this);
@@ -349,6 +362,25 @@ void TTrevantForm::PotokTerminate(Potok& job)
     if (wroteZones && resultView_->opensByItself() && !closing_)
         resultView_->open(this);
     emit buildFinished();
+}
+
+void TTrevantForm::ShowParts(std::int32_t parts)
+{
+    if (parts < 2) {
+        PartBox->hide();
+        PartBox->setRange(0, 0);
+        return;
+    }
+    // Another count is another file, or the file changed: a part picked
+    // for it may be another road now, so every part again.
+    if (PartBox->maximum() != parts) {
+        PartBox->setRange(0, parts);
+        PartBox->setValue(0);
+        PartBox->setPrefix(QString::fromUtf8(window_texts::PartPrefix));
+        PartBox->setSuffix(QString::fromStdString(window_texts::partsSuffix(parts)));
+        PartBox->setSpecialValueText(QString::fromStdString(window_texts::allParts(parts)));
+    }
+    PartBox->show();
 }
 
 void TTrevantForm::ResultButtonClick()
@@ -537,6 +569,8 @@ void TTrevantForm::Button5Click()
     // A chosen file replaces a handed-over track; the device number stays.
     receivedTrack.reset();
     receivedCount = 0;
+    // Its parts are known once a build has read it.
+    ShowParts(0);
     setFontColour(Label1, Green);
     setLabel(Label1, shortened(Label1, OpenDialog1.fileName));
 }
@@ -768,7 +802,14 @@ void TTrevantForm::finishBuildLines(const Potok& job)
         shown = keptAlert_;
     else if (!alerts_.empty())
         shown = alerts_.back();
-    showAlerts(shown);
+    if (!shown.empty() || job.pointCount == 0)
+        return showAlerts(shown);
+    // Nothing was wrong: Label9 tells how large the track built was, in the
+    // command line summary's words, as a fact rather than an alert.
+    QString size = QString::fromStdString(job.trackSizeText());
+    size[0] = size[0].toUpper();
+    showAlerts(size.toStdString());
+    setFontColour(Label9, palette().color(QPalette::WindowText));
 }
 
 // ---- track hand-over ----
@@ -876,6 +917,7 @@ std::uint32_t TTrevantForm::ReceiveTrack(const platform::CopyData& message)
     if (deviceNumber != message.dwData)
         outputNameProposed = false; // the next build proposes a name with the new number
     deviceNumber = message.dwData;
+    ShowParts(0); // a handed-over track is one part
     setFontColour(Label1, Green);
     setLabel(Label1, QString::fromStdString(
                          texts::handOverInputLine(receivedCount, static_cast<std::int32_t>(deviceNumber))));

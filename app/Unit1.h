@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStringList>
 #include <QWidget>
 
@@ -58,6 +59,11 @@ public:
     // Not a designer control: opens the result view again. It stands in the
     // free room left of Label8 and moves nothing.
     QPushButton* ResultButton;
+    // Not a designer control either: which part of a track of several parts
+    // (a GIS file's tracks, segments or lines) the next build takes, 0 for
+    // all of them joined in file order. It shows only once a build has read
+    // a file of several parts, in the free room right of CheckBox6.
+    QSpinBox* PartBox;
     FileDialogState OpenDialog1;
     FileDialogState SaveDialog1;
 
@@ -132,6 +138,10 @@ private:
     void ApplyResolutionRule();
     void ApplyBandWidthRule();
     void WaitForWorker();
+    // The part picker for a file of `parts` parts: shown from two parts on,
+    // keeping the part picked while the file has as many; hidden and back to
+    // every part otherwise.
+    void ShowParts(std::int32_t parts);
     static int evenPosition(const QSlider* bar, const ParameterRange& range, bool& movedDown);
     bool movedDown_[2] = {false, false}; // TrackBar1, TrackBar2: the user's last move went down
     void setLabel(QLabel* label, const QString& text);

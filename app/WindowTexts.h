@@ -47,6 +47,26 @@ inline constexpr const char* InnerCutShort = "Не замкнута зона ";
 // The build button with no track to build: no file opened, none handed over.
 inline constexpr const char* NoTrack = "Нет трека: откройте файл трека или примите трек из программы Кордава";
 inline constexpr const char* NoTrackShort = "Нет трека: откройте файл";
+// The part picker (a file's tracks, segments or lines are its parts): at 0
+// every part joined, else "Часть 2 из 6".
+inline std::string allParts(int parts)
+{
+    return "Все части (" + std::to_string(parts) + ")";
+}
+inline constexpr const char* PartPrefix = "Часть ";
+inline std::string partsSuffix(int parts)
+{
+    return " из " + std::to_string(parts);
+}
+inline constexpr const char* PartsTip =
+    "Часть трека для построения: трек, сегмент или линия файла; все части строятся одной линией по порядку";
+// The result view's line of the track as built, before the build's own
+// words for its size; the part picked, when one was.
+inline constexpr const char* TrackFigures = "Трек: ";
+inline std::string builtPart(int part, int parts)
+{
+    return "; построена часть " + std::to_string(part) + partsSuffix(parts);
+}
 // An error the build did not handle itself, and what it said.
 inline constexpr const char* BuildCrashed = "Сбой построения: ";
 

@@ -12,6 +12,8 @@
 #                    cut at the step limit, saying which resolution helps
 #   docs/result-failed.png     the result view after a build of a file that
 #                    holds no track
+#   docs/window-parts.png      the window after a build of a GPX file of
+#                    three parts: the part picker beside CheckBox6
 # With --building OUT.png it also renders the window while building, every
 # status line filled, for checking that nothing is clipped.
 set -euo pipefail
@@ -60,6 +62,9 @@ run window docs/window-cut.png "$work/road.plt" "$work/POLYGON_road.plt"
 printf 'Заметки диспетчера\r\n' >"$work/notes.plt"
 run failed docs/result-failed.png "$work/notes.plt" "$work/POLYGON_notes.plt"
 rm -f "$(dirname "$shot")/result-view.ini"
+cp tests/formats/data/two-tracks.gpx "$work/two-tracks.gpx"
+run window docs/window-parts.png "$work/two-tracks.gpx" "$work/POLYGON_two-tracks.plt"
+rm -f "$(dirname "$shot")/result-view.ini"
 screen="1366x768"
 run desktop docs/desktop-1366x768.png "$work/sample.plt" "$work/POLYGON_sample.plt"
 rm -f "$(dirname "$shot")/result-view.ini"
@@ -71,4 +76,4 @@ if [[ "${1:-}" == "--building" && -n "${2:-}" ]]; then
 fi
 rm -rf "$work"
 echo "written: docs/window.png docs/result.png docs/about.png docs/window-cut.png docs/result-failed.png" \
-  "docs/desktop-1366x768.png docs/desktop-scale2.png${2:+ $2}"
+  "docs/window-parts.png docs/desktop-1366x768.png docs/desktop-scale2.png${2:+ $2}"

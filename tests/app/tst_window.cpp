@@ -63,7 +63,7 @@ bool buildThroughButton(TTrevantForm& form, ScriptedDialogs& dialogs, const QStr
 QList<QWidget*> inputs(const TTrevantForm& f)
 {
     return {f.Button1,   f.Button2,   f.Button4,   f.Button5,   f.TrackBar1, f.TrackBar2, f.TrackBar3, f.TrackBar4,
-            f.CheckBox1, f.CheckBox2, f.CheckBox3, f.CheckBox4, f.CheckBox5, f.CheckBox6, f.CheckBox7};
+            f.CheckBox1, f.CheckBox2, f.CheckBox3, f.CheckBox4, f.CheckBox5, f.CheckBox6, f.CheckBox7, f.PartBox};
 }
 
 } // namespace
@@ -157,6 +157,7 @@ private slots:
     void destroyingDuringBuildIsSafe();
     void sameBytesAsCommandLine_data();
     void sameBytesAsCommandLine();
+    void onePartOfSeveralBuildsLikeTheCommandLine();
     void captionsShowWholeAndDoNotOverlap();
     void saveOverTheInputTrackIsRefused();
     void ownRedLinesFitLabel9();
@@ -935,6 +936,70 @@ void WindowTest::sameBytesAsCommandLine()
     const std::string windowBytes = readFile(dir.path("window.plt"));
     QVERIFY(!windowBytes.empty());
     QVERIFY(windowBytes == readFile(dir.path("cli.plt")));
+}
+
+// Two tracks some 900 km apart, as a logger writes two days: too large a
+// raster to build together, but the window says the gap and the track's
+// size, offers the parts once a build has read the file, and builds the part
+// picked with the bytes of --part.
+void WindowTest::onePartOfSeveralBuildsLikeTheCommandLine()
+{
+#ifndef KORDAVA_FORMATS_DATA
+    QSKIP("built without GDAL");
+#else
+    TempDir dir;
+    const QString days = QString::fromStdString(dir.write(
+        "days.gpx", R"(<?xml version="1.0"?><gpx version="1.1" xmlns="http://www.topografix.com/GPX/1/1">)"
+                    R"(<trk><trkseg><trkpt lat="55.1" lon="37.1"/><trkpt lat="55.1005" lon="37.1005"/></trkseg></trk>)"
+                    R"(<trk><trkseg><trkpt lat="58.1" lon="49.1"/><trkpt lat="58.1005" lon="49.1005"/>)"
+                    R"(<trkpt lat="58.101" lon="49.101"/></trkseg></trk></gpx>)"));
+    QProcess cli;
+    cli.start(QStringLiteral(KORDAVA_CLI_PATH), {QStringLiteral("--part"), QStringLiteral("2"), days, qpath(dir, "cli.plt")});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+
+    ScriptedDialogs dialogs;
+    dialogs.openName = days;
+    TTrevantForm form({}, &dialogs);
+    QVERIFY(form.PartBox->isHidden());
+    form.Button5Click();
+    QVERIFY(form.PartBox->isHidden()); // its parts are not known before a build reads it
+    QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "all.plt")));
+    QCOMPARE(form.Label9->text(), QString::fromUtf8(window_texts::RasterTooLargeShort));
+    const QRegularExpression gap(QStringLiteral("^Разрыв \\d+ км между частями 1 и 2$"));
+    QVERIFY2(!form.Label9->toolTip().split('\n').filter(gap).isEmpty(), qPrintable(form.Label9->toolTip()));
+    QVERIFY(!form.resultView()->statusLabel->text().split('\n').filter(gap).isEmpty());
+    const auto trackLine = [](const std::string& size) { return QString::fromUtf8(window_texts::TrackFigures) + QString::fromStdString(size); };
+    QCOMPARE(form.resultView()->figures().track, trackLine(texts::trackSize(5, 2)));
+    QVERIFY(form.resultView()->figuresLabel->text().startsWith(trackLine(texts::trackSize(5, 2)) + '\n'));
+    QVERIFY(!form.PartBox->isHidden());
+    QCOMPARE(form.PartBox->text(), QString::fromStdString(window_texts::allParts(2)));
+
+    form.PartBox->setValue(2);
+    QCOMPARE(form.PartBox->text(), QStringLiteral("Часть 2 из 2"));
+    QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "window.plt")));
+    const std::string windowBytes = readFile(dir.path("window.plt"));
+    QVERIFY(windowBytes.find("\r\n3\r\n") != std::string::npos); // three points on the count line
+    QVERIFY(windowBytes == readFile(dir.path("cli.plt")));
+    // Nothing wrong with one part alone: Label9 tells its size, not as an alert.
+    QCOMPARE(form.Label9->text(), QStringLiteral("Точек 3 из 1 части"));
+    QVERIFY(form.Label9->palette().color(QPalette::WindowText) != QColor(255, 0, 0));
+    QCOMPARE(form.resultView()->figures().track,
+             trackLine(texts::trackSize(3, 1) + window_texts::builtPart(2, 2)));
+    QCOMPARE(form.PartBox->value(), 2); // kept for the next build of the file
+
+    // A handed-over track is one part, and so is a file not yet built.
+    const char records[40] = {};
+    form.ReceiveTrack({17, sizeof records, records});
+    QVERIFY(form.PartBox->isHidden());
+    QCOMPARE(form.parameters().part, 0);
+    dialogs.openName = SampleTrack;
+    form.Button5Click();
+    QVERIFY(form.PartBox->isHidden());
+    QVERIFY(buildThroughButton(form, dialogs, qpath(dir, "sample.plt")));
+    QVERIFY(form.PartBox->isHidden());
+    QCOMPARE(form.Label9->text(), QStringLiteral("Точек 1500 из 1 части"));
+#endif
 }
 
 void WindowTest::captionsShowWholeAndDoNotOverlap()
