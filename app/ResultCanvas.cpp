@@ -11,55 +11,51 @@
 
 namespace {
 
-std::vector<PlanePoint> thinned(const std::vector<PlanePoint>& line, double step)
+// Where a picture drawn through `picture` lies in a widget painted through
+// `view`: moved by a pan, scaled by a zoom.
+QRectF placed(const PreviewLayout& picture, const PreviewLayout& view)
 {
-    if (line.size() < 3)
-        return line;
-    std::vector<PlanePoint> kept;
-    kept.push_back(line.front());
-    const double least = step * step;
-    for (std::size_t i = 1; i + 1 < line.size(); ++i) {
-        const double dx = line[i].x - kept.back().x, dy = line[i].y - kept.back().y;
-        if (dx * dx + dy * dy >= least)
-            kept.push_back(line[i]);
-    }
-    kept.push_back(line.back());
-    return kept;
+    const double k = view.scale / picture.scale;
+    return {view.left + (picture.minX - view.minX) * view.scale - picture.left * k,
+            view.top + (view.maxY - picture.maxY) * view.scale - picture.top * k, picture.width * k,
+            picture.height * k};
+}
+
+bool sameScale(const PreviewLayout& a, const PreviewLayout& b)
+{
+    return std::abs(a.scale - b.scale) <= 1e-9 * b.scale;
 }
 
 } // namespace
 
-PreviewScene thinnedScene(const PreviewScene& scene, double step)
-{
-    PreviewScene shown;
-    shown.closed = scene.closed;
-    shown.title = scene.title;
-    shown.permittedDeviation = scene.permittedDeviation;
-    shown.metresPerUnit = scene.metresPerUnit;
-    shown.track = thinned(scene.track, step);
-    shown.outer = thinned(scene.outer, step);
-    shown.inner.reserve(scene.inner.size());
-    for (const auto& ring : scene.inner)
-        shown.inner.push_back(thinned(ring, step));
-    return shown;
-}
-
-ResultCanvas::ResultCanvas(QWidget* parent) : QWidget(parent)
+ResultCanvas::ResultCanvas(QWidget* parent) : QWidget(parent), scene_(std::make_shared<const PreviewScene>())
 {
     setMinimumSize(240, 180);
     setCursor(Qt::OpenHandCursor);
 }
 
+ResultCanvas::~ResultCanvas()
+{
+    // The worker delivers to this canvas: it stops first.
+    worker_.reset();
+}
+
 void ResultCanvas::setScene(PreviewScene scene)
 {
-    scene_ = std::move(scene);
-    shownScale_ = 0;
+    scene_ = std::make_shared<const PreviewScene>(std::move(scene));
+    bounds_ = previewBounds(*scene_);
+    points_ = scene_->track.size() + scene_->outer.size();
+    for (const auto& ring : scene_->inner)
+        points_ += ring.size();
+    ++sceneId_;
+    picture_ = {};
+    requested_ = {};
     fit();
 }
 
 void ResultCanvas::fit()
 {
-    layout_ = fitPreview(scene_, width(), height());
+    layout_ = fitPreview(bounds_, width(), height());
     fittedScale_ = layout_.scale;
     fitted_ = true;
     update();
@@ -97,22 +93,83 @@ void ResultCanvas::paintEvent(QPaintEvent*)
     // an empty plane.
     if (isEmpty())
         return;
+    preparePicture();
     QPainter painter(this);
-    paintPreview(painter, shownScene(), layout_);
+    paintPreviewBackground(painter, layout_);
+    if (!picture_.image.isNull() && picture_.frame.scene == sceneId_) {
+        // Scaled only until the worker brings the picture of this zoom.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, !sameScale(picture_.frame.layout, layout_));
+        painter.drawImage(placed(picture_.frame.layout, layout_), picture_.image);
+    }
+    paintPreviewFrame(painter, *scene_, layout_);
 }
 
-const PreviewScene& ResultCanvas::shownScene()
+PictureFrame ResultCanvas::wantedFrame() const
 {
-    if (shownScale_ != layout_.scale) {
-        shown_ = thinnedScene(scene_, 0.5 / layout_.scale);
-        shownScale_ = layout_.scale;
+    // The widget and half its size around it, so that a pan has some way to
+    // go before it needs a new picture; of that, where the scene is.
+    const QRectF around = QRectF(rect()).adjusted(-width() / 2.0, -height() / 2.0, width() / 2.0, height() / 2.0);
+    const QRectF scene = QRectF(layout_.map({bounds_.minX, bounds_.maxY}), layout_.map({bounds_.maxX, bounds_.minY}))
+                             .adjusted(-StrokeReach, -StrokeReach, StrokeReach, StrokeReach);
+    const QRect area = (around & scene).toAlignedRect();
+    PictureFrame frame;
+    frame.layout = layout_;
+    frame.layout.left -= area.x();
+    frame.layout.top -= area.y();
+    frame.layout.width = area.width();
+    frame.layout.height = area.height();
+    frame.pixelRatio = devicePixelRatioF();
+    frame.scene = sceneId_;
+    return frame;
+}
+
+bool ResultCanvas::covers(const PictureFrame& frame) const
+{
+    if (frame.scene != sceneId_ || frame.pixelRatio != devicePixelRatioF() || !sameScale(frame.layout, layout_))
+        return false;
+    const QRectF scene = QRectF(layout_.map({bounds_.minX, bounds_.maxY}), layout_.map({bounds_.maxX, bounds_.minY}))
+                             .adjusted(-StrokeReach, -StrokeReach, StrokeReach, StrokeReach);
+    const QRectF needed = QRectF(rect()) & scene;
+    // Half a pixel either way is the rounding of the picture's area.
+    return needed.isEmpty() || placed(frame.layout, layout_).adjusted(-0.5, -0.5, 0.5, 0.5).contains(needed);
+}
+
+bool ResultCanvas::pictureIsCurrent() const
+{
+    return isEmpty() || (!picture_.image.isNull() && covers(picture_.frame));
+}
+
+void ResultCanvas::preparePicture()
+{
+    if (pictureIsCurrent())
+        return;
+    const PictureFrame wanted = wantedFrame();
+    if (points_ <= DrawnAtOnce) {
+        picture_ = drawCanvasPicture(*scene_, wanted);
+        return;
     }
-    return shown_;
+    if (covers(requested_))
+        return; // on its way
+    requested_ = wanted;
+    if (!worker_)
+        worker_ = std::make_unique<PictureWorker>([this](const CanvasPicture& picture) {
+            QMetaObject::invokeMethod(this, [this, picture] { takePicture(picture); }, Qt::QueuedConnection);
+        });
+    worker_->request(scene_, wanted);
+}
+
+void ResultCanvas::takePicture(CanvasPicture picture)
+{
+    // A picture of a scene shown before is of no use.
+    if (picture.frame.scene != sceneId_)
+        return;
+    picture_ = std::move(picture);
+    update();
 }
 
 bool ResultCanvas::isEmpty() const
 {
-    return scene_.track.empty() && scene_.outer.empty() && scene_.inner.empty();
+    return scene_->track.empty() && scene_->outer.empty() && scene_->inner.empty();
 }
 
 void ResultCanvas::resizeEvent(QResizeEvent*)
@@ -125,7 +182,7 @@ void ResultCanvas::resizeEvent(QResizeEvent*)
     // scale bar go with the new size.
     layout_.width = width();
     layout_.height = height();
-    fittedScale_ = fitPreview(scene_, width(), height()).scale;
+    fittedScale_ = fitPreview(bounds_, width(), height()).scale;
 }
 
 void ResultCanvas::wheelEvent(QWheelEvent* event)

@@ -1,8 +1,13 @@
-// The result view's picture with big tracks: the time of one wheel notch
-// (the zoom, the picture thinned for the new scale, and its paint) for a
-// track of 10^4 to 3 * 10^6 points, beside the paint of the whole scene that
-// every notch cost before the thinning (only up to 10^6 points: beyond, a
-// notch took tens of seconds).
+// The result view's picture with big tracks: one wheel notch for a track of
+// 10^4 to 3 * 10^6 points.
+//
+// WindowThreadNotch is what the window's own thread spends on a notch: the
+// zoom, the paint that shows the last picture scaled (or, for a small scene,
+// draws the new one at once), and the paint of the new picture once it is
+// there; the worker's time is not in its CPU column. SharpAfterNotch is the
+// wall time from the notch until the picture of the new zoom is shown.
+// WholeNotch is the paint of the whole scene that every notch cost before
+// (only up to 10^6 points: beyond, a notch took tens of seconds).
 //
 //   ./build/bench/kordava-canvas-bench
 #include "app/ResultCanvas.h"
@@ -44,31 +49,91 @@ PreviewScene dayOfDriving(std::int64_t points)
     return scene;
 }
 
-void notch(benchmark::State& state, bool thin)
-{
-    ResultCanvas canvas;
-    canvas.resize(720, 560);
-    canvas.setScene(dayOfDriving(state.range(0)));
-    QImage image(720, 560, QImage::Format_ARGB32_Premultiplied);
+// A canvas of the view's default size showing the scene fitted, its first
+// picture drawn.
+struct Canvas {
+    explicit Canvas(std::int64_t points)
+    {
+        widget.resize(720, 560);
+        widget.setScene(dayOfDriving(points));
+        paint();
+        waitForPicture();
+    }
+    void paint() { widget.render(&image); }
+    void waitForPicture()
+    {
+        while (!widget.pictureIsCurrent())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents();
+    }
+    ResultCanvas widget;
+    QImage image{720, 560, QImage::Format_ARGB32_Premultiplied};
     bool in = true;
-    for (auto _ : state) {
-        // In and out by turns around the middle, as a user looks closer.
-        canvas.zoom(in ? 1.25 : 0.8, QPointF(360, 280));
+    // In and out by turns around the middle, as a user looks closer.
+    void notch()
+    {
+        widget.zoom(in ? 1.25 : 0.8, QPointF(360, 280));
         in = !in;
-        QPainter painter(&image);
-        paintPreview(painter, thin ? canvas.shownScene() : canvas.scene(), canvas.layout());
+    }
+};
+
+void WindowThreadNotch(benchmark::State& state)
+{
+    Canvas canvas(state.range(0));
+    for (auto _ : state) {
+        canvas.notch();
+        canvas.paint();
+        state.PauseTiming();
+        canvas.waitForPicture();
+        state.ResumeTiming();
+        canvas.paint();
     }
     state.counters["points"] = static_cast<double>(state.range(0));
-    if (thin)
-        state.counters["drawn"] = static_cast<double>(canvas.shownScene().track.size());
 }
 
-void ThinnedNotch(benchmark::State& state) { notch(state, true); }
-void WholeNotch(benchmark::State& state) { notch(state, false); }
+void SharpAfterNotch(benchmark::State& state)
+{
+    Canvas canvas(state.range(0));
+    for (auto _ : state) {
+        canvas.notch();
+        canvas.paint();
+        canvas.waitForPicture();
+        canvas.paint();
+    }
+    state.counters["points"] = static_cast<double>(state.range(0));
+}
+
+void WholeNotch(benchmark::State& state)
+{
+    Canvas canvas(state.range(0));
+    QImage image(720, 560, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        canvas.notch();
+        QPainter painter(&image);
+        paintPreview(painter, canvas.widget.scene(), canvas.widget.layout());
+    }
+    state.counters["points"] = static_cast<double>(state.range(0));
+}
 
 } // namespace
 
-BENCHMARK(ThinnedNotch)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond);
+// A fixed count of notches: the wait for the worker is not timed, and the
+// benchmark would otherwise go on until the notches alone added up.
+BENCHMARK(WindowThreadNotch)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(3000000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SharpAfterNotch)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(3000000)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(WholeNotch)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

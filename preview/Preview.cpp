@@ -136,18 +136,9 @@ void drawScaleBar(QPainter& painter, const PreviewLayout& layout, double metresP
 
 } // namespace
 
-namespace {
-
-struct SceneBounds {
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    // A scene of one point still gets an area around it.
-    double spanX() const { return std::max(maxX - minX, 1.0); }
-    double spanY() const { return std::max(maxY - minY, 1.0); }
-};
-
-SceneBounds boundsOf(const PreviewScene& scene)
+PreviewBounds previewBounds(const PreviewScene& scene)
 {
-    SceneBounds b;
+    PreviewBounds b;
     bool any = false;
     const auto take = [&](const std::vector<PlanePoint>& points) {
         for (const PlanePoint& p : points) {
@@ -169,8 +160,10 @@ SceneBounds boundsOf(const PreviewScene& scene)
     return b;
 }
 
+namespace {
+
 // Centres the bounds in the plot area of a picture whose size is set.
-void centre(PreviewLayout& layout, const SceneBounds& b)
+void centre(PreviewLayout& layout, const PreviewBounds& b)
 {
     const double plotWidth = b.spanX() * layout.scale, plotHeight = b.spanY() * layout.scale;
     layout.minX = (b.minX + b.maxX - b.spanX()) / 2;
@@ -179,7 +172,7 @@ void centre(PreviewLayout& layout, const SceneBounds& b)
     layout.top = Margin + TitleBand + (layout.height - 2.0 * Margin - TitleBand - FooterBand - plotHeight) / 2;
 }
 
-double fittingScale(const SceneBounds& b, double roomX, double roomY)
+double fittingScale(const PreviewBounds& b, double roomX, double roomY)
 {
     return std::min(roomX / b.spanX(), roomY / b.spanY());
 }
@@ -188,7 +181,7 @@ double fittingScale(const SceneBounds& b, double roomX, double roomY)
 
 PreviewLayout layoutPreview(const PreviewScene& scene)
 {
-    const SceneBounds b = boundsOf(scene);
+    const PreviewBounds b = previewBounds(scene);
     PreviewLayout layout;
     layout.scale = fittingScale(b, PreviewLayout::MaxSide - 2.0 * Margin,
                                 PreviewLayout::MaxSide - 2.0 * Margin - TitleBand - FooterBand);
@@ -205,7 +198,11 @@ PreviewLayout layoutPreview(const PreviewScene& scene)
 
 PreviewLayout fitPreview(const PreviewScene& scene, int width, int height)
 {
-    const SceneBounds b = boundsOf(scene);
+    return fitPreview(previewBounds(scene), width, height);
+}
+
+PreviewLayout fitPreview(const PreviewBounds& b, int width, int height)
+{
     PreviewLayout layout;
     layout.width = width;
     layout.height = height;
@@ -215,10 +212,9 @@ PreviewLayout fitPreview(const PreviewScene& scene, int width, int height)
     return layout;
 }
 
-void paintPreview(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout)
+void paintPreviewZones(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout, TrackStroke stroke)
 {
     painter.save();
-    painter.fillRect(QRectF(0, 0, layout.width, layout.height), Background);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     // The permitted zone without its holes, then the holes.
@@ -254,11 +250,27 @@ void paintPreview(QPainter& painter, const PreviewScene& scene, const PreviewLay
     if (scene.closed && track.size() > 1)
         track << track.front();
     painter.setPen(QPen(TrackLine, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (track.size() == 1)
+    if (track.size() == 1) {
         painter.drawPoint(track.front());
-    else
+    } else if (stroke == TrackStroke::Whole) {
         painter.drawPolyline(track);
+    } else {
+        // A wide pen turns a polyline into one outline to fill, and a track
+        // that crosses itself thousands of times makes that outline
+        // expensive beyond measure; short pieces, each sharing its end point
+        // with the next, cost a tenth. The line is opaque: where the pieces
+        // meet, the round caps cover each other.
+        constexpr qsizetype Piece = 64;
+        for (qsizetype from = 0; from + 1 < track.size(); from += Piece)
+            painter.drawPolyline(track.constData() + from, static_cast<int>(std::min(Piece + 1, track.size() - from)));
+    }
+    painter.restore();
+}
 
+void paintPreviewFrame(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
     // Title: the track's name and the window's own deviation readout.
     char readout[64];
     std::snprintf(readout, sizeof readout, "Отклонение не более: %.0f м",
@@ -273,6 +285,18 @@ void paintPreview(QPainter& painter, const PreviewScene& scene, const PreviewLay
 
     drawScaleBar(painter, layout, scene.metresPerUnit);
     painter.restore();
+}
+
+void paintPreviewBackground(QPainter& painter, const PreviewLayout& layout)
+{
+    painter.fillRect(QRectF(0, 0, layout.width, layout.height), Background);
+}
+
+void paintPreview(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout)
+{
+    paintPreviewBackground(painter, layout);
+    paintPreviewZones(painter, scene, layout, TrackStroke::Whole);
+    paintPreviewFrame(painter, scene, layout);
 }
 
 QImage renderPreview(const PreviewScene& scene)

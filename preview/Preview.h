@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QPointF>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -33,17 +35,38 @@ struct PreviewLayout {
     QPointF map(PlanePoint p) const { return {left + (p.x - minX) * scale, top + (maxY - p.y) * scale}; }
 };
 
+// The rectangle in the plane that holds every point of a scene.
+struct PreviewBounds {
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    // A scene of one point still gets an area around it.
+    double spanX() const { return std::max(maxX - minX, 1.0); }
+    double spanY() const { return std::max(maxY - minY, 1.0); }
+};
+PreviewBounds previewBounds(const PreviewScene& scene);
+
 // The layout of the PNG: the whole scene, at most MaxSide pixels on the
 // longer side.
 PreviewLayout layoutPreview(const PreviewScene& scene);
 // The whole scene fitted and centred in a picture of the given size, with
 // the same margins and bands as the PNG.
 PreviewLayout fitPreview(const PreviewScene& scene, int width, int height);
+PreviewLayout fitPreview(const PreviewBounds& bounds, int width, int height);
 
 // Paints the picture onto any painter, the geometry as paths (sharp at any
 // scale and pixel ratio), the title and the scale bar over it, on the
-// background that fills layout.width x layout.height.
+// background that fills layout.width x layout.height: the three steps below
+// in turn.
 void paintPreview(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout);
+
+void paintPreviewBackground(QPainter& painter, const PreviewLayout& layout);
+// How the track's line is stroked: as one polyline (the PNG's bytes), or in
+// short pieces, which look the same and draw a track that crosses itself
+// often many times faster.
+enum class TrackStroke { Whole, Pieces };
+// The zones and the track, without background, title or scale bar.
+void paintPreviewZones(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout, TrackStroke stroke);
+// The title and the scale bar, over whatever lies below them.
+void paintPreviewFrame(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout);
 
 // Draws the picture. Qt draws text only with a QGuiApplication: when there is
 // none, one is made on the offscreen platform for the time of the call.
