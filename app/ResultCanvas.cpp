@@ -36,8 +36,10 @@ ResultCanvas::ResultCanvas(QWidget* parent) : QWidget(parent), scene_(std::make_
 
 ResultCanvas::~ResultCanvas()
 {
-    // The worker delivers to this canvas: it stops first.
+    // The worker delivers to this canvas: it stops first, then what it
+    // delivered and was not taken yet goes.
     worker_.reset();
+    windowThread_.reset();
 }
 
 void ResultCanvas::setScene(PreviewScene scene)
@@ -151,10 +153,14 @@ void ResultCanvas::preparePicture()
     if (covers(requested_))
         return; // on its way
     requested_ = wanted;
-    if (!worker_)
-        worker_ = std::make_unique<PictureWorker>([this](const CanvasPicture& picture) {
-            QMetaObject::invokeMethod(this, [this, picture] { takePicture(picture); }, Qt::QueuedConnection);
+    if (!worker_) {
+        // Pictures come back through our own queue rather than Qt's, so
+        // that the thread sanitizer sees the hand-over.
+        windowThread_ = std::make_unique<QtMainThread>(this);
+        worker_ = std::make_unique<PictureWorker>([this](CanvasPicture picture) {
+            windowThread_->post([this, picture = std::move(picture)] { takePicture(picture); });
         });
+    }
     worker_->request(scene_, wanted);
 }
 

@@ -8,6 +8,7 @@
 // the title and the scale bar go over it. A big scene's picture is drawn by
 // a worker: until it is ready, the last one is shown moved and scaled.
 #include "app/CanvasPicture.h"
+#include "app/QtMainThread.h"
 #include "preview/Preview.h"
 
 #include <QPointF>
@@ -68,6 +69,7 @@ private:
     double fittedScale_ = 1; // of the widget's size, which bounds the zoom
     CanvasPicture picture_;
     PictureFrame requested_; // the last frame asked of the worker
+    std::unique_ptr<QtMainThread> windowThread_;
     std::unique_ptr<PictureWorker> worker_;
     bool fitted_ = true; // follows the widget's size until zoomed or panned
     bool dragging_ = false;

@@ -5,7 +5,8 @@
 // zoom, the paint that shows the last picture scaled (or, for a small scene,
 // draws the new one at once), and the paint of the new picture once it is
 // there; the worker's time is not in its CPU column. SharpAfterNotch is the
-// wall time from the notch until the picture of the new zoom is shown.
+// wall time from the notch until the picture of the new zoom is shown, and
+// WorkerPicture the worker's own time for the picture of the fitted view.
 // WholeNotch is the paint of the whole scene that every notch cost before
 // (only up to 10^6 points: beyond, a notch took tens of seconds).
 //
@@ -62,9 +63,10 @@ struct Canvas {
     void paint() { widget.render(&image); }
     void waitForPicture()
     {
+        // Asleep until the worker's picture wakes the event loop: the
+        // worker has the machine to itself.
         while (!widget.pictureIsCurrent())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     ResultCanvas widget;
     QImage image{720, 560, QImage::Format_ARGB32_Premultiplied};
@@ -103,6 +105,18 @@ void SharpAfterNotch(benchmark::State& state)
     state.counters["points"] = static_cast<double>(state.range(0));
 }
 
+// The worker's part: the scene simplified to the pixel and painted into the
+// picture, here of the whole scene fitted to the view, where most is drawn.
+void WorkerPicture(benchmark::State& state)
+{
+    Canvas canvas(state.range(0));
+    for (auto _ : state) {
+        const CanvasPicture picture = drawCanvasPicture(canvas.widget.scene(), canvas.widget.picture().frame);
+        benchmark::DoNotOptimize(picture.image.constBits());
+    }
+    state.counters["points"] = static_cast<double>(state.range(0));
+}
+
 void WholeNotch(benchmark::State& state)
 {
     Canvas canvas(state.range(0));
@@ -134,6 +148,7 @@ BENCHMARK(SharpAfterNotch)
     ->Iterations(10)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(WorkerPicture)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(WholeNotch)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

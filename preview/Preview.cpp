@@ -267,21 +267,43 @@ void paintPreviewZones(QPainter& painter, const PreviewScene& scene, const Previ
     painter.restore();
 }
 
+PreviewTitle previewTitle(const PreviewScene& scene, int width)
+{
+    OffscreenGui gui; // for the font's metrics
+    // The track's name and the window's own deviation readout.
+    char readout[64];
+    std::snprintf(readout, sizeof readout, "Отклонение не более: %.0f м",
+                  static_cast<double>(scene.permittedDeviation));
+    const QString name = QString::fromUtf8(scene.title.c_str());
+    const QString deviation = QString::fromUtf8(readout);
+    const QString title = name.isEmpty() ? deviation : name + QStringLiteral("   ") + deviation;
+    const int room = width - 2 * Margin;
+    PreviewTitle shown{QFontMetrics(textFont(PreviewTitle::PixelSize, true)).elidedText(title, Qt::ElideMiddle, room),
+                       PreviewTitle::PixelSize};
+    if (shown.text == title)
+        return shown;
+    // Too long: the name gives way, and the readout stays whole rather than
+    // lose its first words ("Sample rout…более: 33 м"); in a picture too
+    // narrow even for the readout, in smaller letters.
+    for (int size = PreviewTitle::PixelSize; size >= 12; size -= 2) {
+        const QFontMetrics metrics(textFont(size, true));
+        const int left = room - metrics.horizontalAdvance(QStringLiteral("   ") + deviation);
+        if (!name.isEmpty() && left >= metrics.horizontalAdvance(QStringLiteral("Ааа…")))
+            return {metrics.elidedText(name, Qt::ElideRight, left) + QStringLiteral("   ") + deviation, size};
+        if (metrics.horizontalAdvance(deviation) <= room)
+            return {deviation, size};
+    }
+    return shown;
+}
+
 void paintPreviewFrame(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    // Title: the track's name and the window's own deviation readout.
-    char readout[64];
-    std::snprintf(readout, sizeof readout, "Отклонение не более: %.0f м",
-                  static_cast<double>(scene.permittedDeviation));
-    QString title = QString::fromUtf8(scene.title.c_str());
-    title = title.isEmpty() ? QString::fromUtf8(readout) : title + QStringLiteral("   ") + QString::fromUtf8(readout);
-    const QFont titleFont = textFont(20, true);
-    painter.setFont(titleFont);
+    const PreviewTitle title = previewTitle(scene, layout.width);
+    painter.setFont(textFont(title.pixelSize, true));
     painter.setPen(Ink);
-    const QString shown = QFontMetrics(titleFont).elidedText(title, Qt::ElideMiddle, layout.width - 2 * Margin);
-    painter.drawText(QPointF(Margin, Margin + 20), shown);
+    painter.drawText(QPointF(Margin, Margin + 20), title.text);
 
     drawScaleBar(painter, layout, scene.metresPerUnit);
     painter.restore();

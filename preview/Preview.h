@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QString>
 
 #include <algorithm>
 
@@ -65,6 +66,15 @@ void paintPreviewBackground(QPainter& painter, const PreviewLayout& layout);
 enum class TrackStroke { Whole, Pieces };
 // The zones and the track, without background, title or scale bar.
 void paintPreviewZones(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout, TrackStroke stroke);
+// The title of a picture `width` pixels wide: the track's name and the
+// permitted deviation, the name shortened when both do not fit, and in
+// smaller letters when the deviation alone does not.
+struct PreviewTitle {
+    static constexpr int PixelSize = 20;
+    QString text;
+    int pixelSize = PixelSize;
+};
+PreviewTitle previewTitle(const PreviewScene& scene, int width);
 // The title and the scale bar, over whatever lies below them.
 void paintPreviewFrame(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout);
 

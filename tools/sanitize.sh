@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the tests under the sanitizers, each in a build folder of its own:
 #   build-asan  every test, under AddressSanitizer and UndefinedBehaviorSanitizer
-#   build-tsan  the tests of the worker thread, the window and the hand-over,
-#               under ThreadSanitizer
+#   build-tsan  the tests of the worker thread, the window, the result view's
+#               picture worker and the hand-over, under ThreadSanitizer
 # Any report fails the run. Called by tools/run-tests.sh after deps.sh.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -15,8 +15,9 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 # The worker (Thread, the builds of the builder tests, which run on a
-# worker thread), the window and the hand-over server.
-tsan_targets=(platform_tests builder_thread_tests tst_window tst_handover)
+# worker thread), the window, the result view's picture worker and the
+# hand-over server.
+tsan_targets=(platform_tests builder_thread_tests tst_window tst_handover tst_resultview)
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR="${KORDAVA_WERROR:-OFF}" -DKORDAVA_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
 # die_after_fork=0: some tests fork or run a child from a process that has

@@ -77,6 +77,35 @@ TEST(Preview, ZonesTrackTitleAndScaleBarAreDrawn)
     EXPECT_GT(darkPixels(image, plotBottom + 4, image.height()), 200);
 }
 
+// A title too long for its picture keeps the permitted deviation whole and
+// shortens the name; with no room for any of the name, the readout alone,
+// in smaller letters where it must.
+TEST(Preview, TitleTooLongShortensTheName)
+{
+    PreviewScene scene;
+    scene.title = "Маршрут дежурной машины по северной промзоне";
+    scene.permittedDeviation = 33;
+    const QString readout = QStringLiteral("Отклонение не более: 33 м");
+    const QString whole = QString::fromStdString(scene.title) + QStringLiteral("   ") + readout;
+    const struct {
+        int width;
+        const char* starts;
+        int largestSize;
+    } cases[] = {{1600, "Маршрут дежурной машины по северной промзоне   ", 20},
+                 {640, "Маршрут", 20},
+                 {340, "Отклонение", 18}};
+    for (const auto& c : cases) {
+        const PreviewTitle title = previewTitle(scene, c.width);
+        EXPECT_TRUE(title.text.startsWith(QString::fromUtf8(c.starts)) && title.text.endsWith(readout))
+            << c.width << ": " << title.text.toStdString();
+        EXPECT_LE(title.pixelSize, c.largestSize) << c.width;
+        EXPECT_GE(title.pixelSize, 12) << c.width;
+    }
+    EXPECT_EQ(previewTitle(scene, 1600).text, whole);
+    EXPECT_EQ(previewTitle(scene, 1600).pixelSize, 20);
+    EXPECT_TRUE(previewTitle(scene, 640).text.contains(QStringLiteral("…   ")));
+}
+
 TEST(Preview, NorthUpSameScaleBothWaysLongerSideAtMost1600)
 {
     const struct {
