@@ -68,7 +68,7 @@ CanvasPicture paintPicture(const PreviewScene& shown, const PictureFrame& frame)
     picture.image.setDevicePixelRatio(frame.pixelRatio);
     QPainter painter(&picture.image);
     paintPreviewBackground(painter, layout);
-    paintPreviewZones(painter, shown, layout, TrackStroke::Pieces);
+    paintPreviewZones(painter, shown, layout, LineStroke::Pieces);
     return picture;
 }
 

@@ -102,6 +102,10 @@ void ResultCanvas::paintEvent(QPaintEvent*)
         // Scaled only until the worker brings the picture of this zoom.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, !sameScale(picture_.frame.layout, layout_));
         painter.drawImage(placed(picture_.frame.layout, layout_), picture_.image);
+    } else {
+        // A big scene's first picture is still being drawn.
+        painter.setPen(QColor(120, 120, 120));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Рисунок готовится…"));
     }
     paintPreviewFrame(painter, *scene_, layout_);
 }

@@ -85,6 +85,19 @@ QPolygonF polygon(const PreviewLayout& layout, const std::vector<PlanePoint>& po
     return result;
 }
 
+// A wide pen turns a line into one outline to fill, and a line that crosses
+// itself thousands of times makes that outline expensive beyond measure;
+// short pieces, each sharing its end point with the next, cost a tenth. The
+// lines are opaque: where the pieces meet, the round caps cover each other.
+void strokeInPieces(QPainter& painter, QPolygonF line, bool ring)
+{
+    constexpr qsizetype Piece = 64;
+    if (ring)
+        line << line.front();
+    for (qsizetype from = 0; from + 1 < line.size(); from += Piece)
+        painter.drawPolyline(line.constData() + from, static_cast<int>(std::min(Piece + 1, line.size() - from)));
+}
+
 // The longest round length (1, 2 or 5 times a power of ten metres) that
 // fits in `metres`.
 double roundLength(double metres)
@@ -212,7 +225,7 @@ PreviewLayout fitPreview(const PreviewBounds& b, int width, int height)
     return layout;
 }
 
-void paintPreviewZones(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout, TrackStroke stroke)
+void paintPreviewZones(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout, LineStroke stroke)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -241,29 +254,30 @@ void paintPreviewZones(QPainter& painter, const PreviewScene& scene, const Previ
     painter.setBrush(Qt::NoBrush);
     if (scene.outer.size() >= 2) {
         painter.setPen(QPen(PermittedLine, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPolygon(polygon(layout, scene.outer));
+        if (stroke == LineStroke::Whole)
+            painter.drawPolygon(polygon(layout, scene.outer));
+        else
+            strokeInPieces(painter, polygon(layout, scene.outer), true);
     }
     painter.setPen(QPen(ForbiddenLine, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(forbidden);
+    if (stroke == LineStroke::Whole) {
+        painter.drawPath(forbidden);
+    } else {
+        for (const auto& ring : scene.inner)
+            if (ring.size() >= 2)
+                strokeInPieces(painter, polygon(layout, ring), true);
+    }
 
     QPolygonF track = polygon(layout, scene.track);
     if (scene.closed && track.size() > 1)
         track << track.front();
     painter.setPen(QPen(TrackLine, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (track.size() == 1) {
+    if (track.size() == 1)
         painter.drawPoint(track.front());
-    } else if (stroke == TrackStroke::Whole) {
+    else if (stroke == LineStroke::Whole)
         painter.drawPolyline(track);
-    } else {
-        // A wide pen turns a polyline into one outline to fill, and a track
-        // that crosses itself thousands of times makes that outline
-        // expensive beyond measure; short pieces, each sharing its end point
-        // with the next, cost a tenth. The line is opaque: where the pieces
-        // meet, the round caps cover each other.
-        constexpr qsizetype Piece = 64;
-        for (qsizetype from = 0; from + 1 < track.size(); from += Piece)
-            painter.drawPolyline(track.constData() + from, static_cast<int>(std::min(Piece + 1, track.size() - from)));
-    }
+    else
+        strokeInPieces(painter, track, false);
     painter.restore();
 }
 
@@ -317,7 +331,7 @@ void paintPreviewBackground(QPainter& painter, const PreviewLayout& layout)
 void paintPreview(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout)
 {
     paintPreviewBackground(painter, layout);
-    paintPreviewZones(painter, scene, layout, TrackStroke::Whole);
+    paintPreviewZones(painter, scene, layout, LineStroke::Whole);
     paintPreviewFrame(painter, scene, layout);
 }
 

@@ -60,12 +60,12 @@ PreviewLayout fitPreview(const PreviewBounds& bounds, int width, int height);
 void paintPreview(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout);
 
 void paintPreviewBackground(QPainter& painter, const PreviewLayout& layout);
-// How the track's line is stroked: as one polyline (the PNG's bytes), or in
-// short pieces, which look the same and draw a track that crosses itself
-// often many times faster.
-enum class TrackStroke { Whole, Pieces };
+// How the lines are stroked: each as one (the PNG's bytes), or in short
+// pieces, which look the same and draw a line that crosses itself often
+// many times faster.
+enum class LineStroke { Whole, Pieces };
 // The zones and the track, without background, title or scale bar.
-void paintPreviewZones(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout, TrackStroke stroke);
+void paintPreviewZones(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout, LineStroke stroke);
 // The title of a picture `width` pixels wide: the track's name and the
 // permitted deviation, the name shortened when both do not fit, and in
 // smaller letters when the deviation alone does not.

@@ -426,12 +426,12 @@ void ResultViewTest::bigScenesPaintWhileTheirPictureIsDrawn()
     canvas.resize(600, 400);
     canvas.setScene(bigScene());
     // The first paint asks for the picture and does not wait for it: the
-    // title and the scale bar, nothing in the plot yet.
+    // title, the scale bar and a word that the picture is coming.
     QVERIFY(!canvas.pictureIsCurrent());
-    QCOMPARE(drawnPixels(canvas.grab().toImage()), 0);
+    const int waiting = drawnPixels(canvas.grab().toImage());
     QTRY_VERIFY(canvas.pictureIsCurrent());
     const int fitted = drawnPixels(canvas.grab().toImage());
-    QVERIFY(fitted > 1000);
+    QVERIFY2(waiting < fitted / 10 && fitted > 10000, qPrintable(QStringLiteral("%1 %2").arg(waiting).arg(fitted)));
     // A pan within the picture keeps it.
     canvas.pan({30, -20});
     QVERIFY(canvas.pictureIsCurrent());
