@@ -9,7 +9,41 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 namespace app_testing {
+
+// Every test program's windows listen for hand-over in a runtime folder of
+// the program's own (mode 0700, as the window wants it). In the one folder
+// of the user, the window of whichever test ran first at the same moment --
+// in ctest -j, or in another checkout on the same machine -- held the socket,
+// and every other test's window said "Нет приёма: уже есть окно" to the end
+// of its builds, in Label9 and in the result view.
+class PrivateRuntimeFolder {
+public:
+    PrivateRuntimeFolder()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "kordava-app-test-XXXXXX").string();
+        if (::mkdtemp(name.data())) {
+            folder_ = name;
+            ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        }
+    }
+    ~PrivateRuntimeFolder()
+    {
+        std::error_code ignored;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ignored);
+    }
+    PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
+    PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
+
+private:
+    std::string folder_;
+};
+inline const PrivateRuntimeFolder privateRuntimeFolder;
 
 // Answers the open and save dialogs as a test says, and keeps what each
 // dialog was opened with.
