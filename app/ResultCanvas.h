@@ -24,7 +24,7 @@ public:
     ~ResultCanvas() override;
 
     // Scenes of up to this many points are drawn at once on the window's
-    // thread: a few milliseconds, and the picture is never a step behind.
+    // thread: about ten milliseconds, and the picture is never a step behind.
     static constexpr std::size_t DrawnAtOnce = 10000;
 
     void setScene(PreviewScene scene);
