@@ -17,7 +17,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # The worker (Thread, the builds of the builder tests, which run on a
 # worker thread), the window, the result view's picture worker and the
 # hand-over server.
-tsan_targets=(platform_tests builder_thread_tests tst_window tst_handover tst_resultview)
+tsan_targets=(platform_tests builder_thread_tests tst_window tst_handover tst_canvas)
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR="${KORDAVA_WERROR:-OFF}" -DKORDAVA_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
 # die_after_fork=0: some tests fork or run a child from a process that has
