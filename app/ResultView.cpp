@@ -3,8 +3,8 @@
 #include "app/Placement.h"
 #include "app/WindowTexts.h"
 #include "builder/BuildParameters.h"
-#include "builder/GroundScale.h"
 #include "formats/OgrFormats.h"
+#include "values/GroundScale.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

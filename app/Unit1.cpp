@@ -12,6 +12,7 @@
 #include "builder/Potok.h"
 #include "builder/Texts.h"
 #include "formats/FormatTexts.h"
+#include "formats/OgrFormats.h"
 #include "platform/Paths.h"
 #include "results/AfterBuild.h"
 
@@ -287,6 +288,7 @@ bool TTrevantForm::StartBuild(const QString& inputName, const QString& outputNam
     startedWith_ = parameters();
     applyParameters(*job, startedWith_);
     job->inputName = inputName.toStdString();
+    job->foreignTracks = ogrTrackReader();
     job->outputName = outputName.toStdString();
     job->receivedTrack = receivedTrack;
     buildFromBlock_ = receivedTrack != nullptr;

@@ -1,9 +1,9 @@
 #include "bench/OpenCvPeer.h"
 
-#include "builder/GroundScale.h"
 #include "builder/Raster.h"
 #include "builder/TrackInput.h"
 #include "platform/WholeFile.h"
+#include "values/GroundScale.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -1,7 +1,7 @@
 #include "builder/BuildParameters.h"
 
-#include "builder/GroundScale.h"
 #include "builder/Potok.h"
+#include "values/GroundScale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 // The build job: Execute() runs the stages in order on the worker thread.
 #include "builder/Potok.h"
 
-#include "builder/GroundScale.h"
 #include "builder/Texts.h"
 #include "platform/Beep.h"
 #include "platform/FileHandle.h"
 #include "platform/FileKind.h"
 #include "platform/Paths.h"
 #include "platform/WholeFile.h"
+#include "values/GroundScale.h"
 
 #include <algorithm>
 #include <cerrno>

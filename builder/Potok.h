@@ -74,6 +74,9 @@ public:
     // build then takes its points as it takes a handed-over block's records,
     // and empties them (it stays present: the track came from such a file).
     std::optional<ForeignTrack> foreignTrack;
+    // Which input files are GIS files and how they are read: the front's
+    // (formats/OgrFormats.h). None: every input file is PLT.
+    ForeignTrackReader foreignTracks;
 
     // ---- results, read by the termination callback ----
     Outcome outcome() const { return outcome_; }
@@ -117,10 +120,10 @@ public:
     double longitudeScale() const;
 
     // ---- steps, public so that tests can drive them one at a time ----
-    // Reads inputName into foreignTrack when it is a GIS file; a PLT file (or
-    // a handed-over block) leaves foreignTrack empty. False, with the input
-    // line and an alert saying why, when the file gives no track or not the
-    // part asked for (a PLT file or a block is one part).
+    // Reads inputName into foreignTrack when foreignTracks takes it for a GIS
+    // file; a PLT file (or a handed-over block) leaves foreignTrack empty.
+    // False, with the input line and an alert saying why, when the file gives
+    // no track or not the part asked for (a PLT file or a block is one part).
     bool loadForeignTrack();
     int readTrack(std::int32_t& pointsAllocated);
     void computeBounds();

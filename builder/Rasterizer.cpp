@@ -9,9 +9,9 @@
 // with 3.14, when the curvature correction is on). Coordinates are saturated
 // 32-bit micro-degrees, so spans reach 2^32: spans, sizes and cell positions
 // are carried in 64 bits, and a raster too large to hold is refused.
-#include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "builder/RoundPen.h"
+#include "values/GroundScale.h"
 
 #include <algorithm>
 #include <bit>

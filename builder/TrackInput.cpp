@@ -2,11 +2,10 @@
 #include "builder/TrackInput.h"
 
 #include "builder/BuildParameters.h"
-#include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "builder/Texts.h"
-#include "formats/OgrFormats.h"
 #include "platform/FileHandle.h"
+#include "values/GroundScale.h"
 
 #include <algorithm>
 #include <charconv>
@@ -303,9 +302,9 @@ bool Potok::loadForeignTrack()
     foreignTrack.reset();
     filePartCount = 1;
     std::string error;
-    if (!receivedTrack && readsWithOgr(inputName)) {
+    if (!receivedTrack && foreignTracks.reads && foreignTracks.read && foreignTracks.reads(inputName)) {
         ForeignTrack read;
-        if (readTrackWithOgr(inputName, read, error)) {
+        if (foreignTracks.read(inputName, read, error)) {
             filePartCount = static_cast<std::int32_t>(std::min<std::size_t>(read.partStarts.size(), INT32_MAX));
             foreignTrack = std::move(read);
         }
@@ -476,7 +475,9 @@ int Potok::readForeignTrack(std::int32_t& pointsAllocated)
 {
     StatusText = inputName;
     showInputLine();
-    for (const std::string& alert : foreignTrackAlerts(*foreignTrack)) {
+    const std::vector<std::string> alerts =
+        foreignTracks.alerts ? foreignTracks.alerts(*foreignTrack) : std::vector<std::string>();
+    for (const std::string& alert : alerts) {
         StatusText = alert;
         showAlert();
     }

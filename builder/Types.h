@@ -1,6 +1,7 @@
 #pragma once
 // Types and program-wide values shared by the build job and its front ends.
 #include "platform/HandOverBlock.h"
+#include "values/Track.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,39 +11,6 @@
 // Exact products and sums of products of micro-degree or cell coordinates
 // need more than 64 bits.
 __extension__ typedef __int128 Wide;
-
-// One track point in micro-degrees, truncated toward zero from decimal degrees.
-struct TrackPoint {
-    std::int32_t x = 0; // longitude * 10^6
-    std::int32_t y = 0; // latitude * 10^6
-};
-
-// A track point in decimal degrees as a GIS file gives it, WGS 84; it becomes
-// a TrackPoint as a PLT file's point does.
-struct DegreePoint {
-    double lon = 0;
-    double lat = 0;
-};
-
-// A track as a GIS file gives it (formats/OgrFormats.h): its points in file
-// order, where each of its parts begins, and what the reader left out, so
-// that a build can say so.
-struct ForeignTrack {
-    std::vector<DegreePoint> points;
-    // The first point of each part (a track segment, a line, a line of a
-    // multi-line, a track of points), ascending from 0; empty without points.
-    std::vector<std::size_t> partStarts;
-    // Made of point features or rows rather than lines.
-    bool separatePoints = false;
-    // Coordinate elements, geometries and positions without both coordinates.
-    std::int64_t emptyPoints = 0;
-    // CSV rows whose coordinates are no numbers, and the file's line of the first.
-    std::int64_t unreadRows = 0;
-    std::int64_t firstUnreadLine = 0;
-    // Features the library could not read, and its own words for the first.
-    std::int64_t unreadFeatures = 0;
-    std::string unreadWhy;
-};
 
 // Bounds of the drawn track points, micro-degrees. Written by a build's
 // rasterizer; the window's resolution rule reads them between builds.

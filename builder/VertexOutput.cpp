@@ -1,8 +1,8 @@
 // Vertex filter and point output: what becomes of each cell the outer walk
 // reaches, and how a cell turns back into latitude and longitude.
-#include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "builder/TrackInput.h"
+#include "values/GroundScale.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,13 +2,14 @@
 
 #include "builder/BoundaryTracer.h"
 #include "builder/BuildParameters.h"
-#include "builder/GroundScale.h"
 #include "builder/OutlineSteps.h"
 #include "builder/Potok.h"
 #include "builder/Raster.h"
+#include "formats/OgrFormats.h"
 #include "platform/FileHandle.h"
 #include "platform/FileKind.h"
 #include "platform/Paths.h"
+#include "values/GroundScale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,7 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
     applyParameters(probe, o);
     probe.receivedTrack = received;
     probe.inputName = o.input;
+    probe.foreignTracks = ogrTrackReader();
     if (!probe.loadForeignTrack())
         return std::nullopt;
     std::string refusal;

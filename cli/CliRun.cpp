@@ -6,13 +6,14 @@
 #include "builder/Potok.h"
 #include "builder/Texts.h"
 #include "cli/AutoResolution.h"
-#include "results/AfterBuild.h"
 #include "cli/CliOptions.h"
-#include "results/StatusLine.h"
+#include "formats/OgrFormats.h"
 #include "platform/EventQueue.h"
 #include "platform/FileHandle.h"
 #include "platform/FileKind.h"
 #include "platform/HandOverBlock.h"
+#include "results/AfterBuild.h"
+#include "results/StatusLine.h"
 
 #include <algorithm>
 #include <climits>
@@ -115,6 +116,7 @@ std::unique_ptr<BuildRun> runBuild(const CliOptions& o, const ReceivedTrack& rec
     Potok& job = run->job;
     applyParameters(job, o);
     job.inputName = o.input;
+    job.foreignTracks = ogrTrackReader();
     job.outputName = o.output;
     job.receivedTrack = received;
     // A resolution the search chose for this very track needs no advice.

@@ -3,7 +3,7 @@
 // alert line under the input's "Не открыт входной файл". The module adds
 // GDAL's own message in brackets where GDAL gives one. And what they say of a
 // track that was read, as alerts before it is built.
-#include "builder/Texts.h"
+#include "values/Plural.h"
 
 #include <cstdint>
 #include <string>

@@ -1,16 +1,15 @@
 #pragma once
 // The GIS formats of the field, read and written with GDAL/OGR: tracks from
-// GPX, KML/KMZ, GeoJSON, CSV, GeoPackage, Shapefile and FlatGeobuf; zones to
-// GeoPackage, Shapefile and FlatGeobuf.
+// GPX, KML/KMZ, GeoJSON, CSV, GeoPackage, Shapefile and FlatGeobuf, read
+// here; zones to GeoPackage, Shapefile and FlatGeobuf (OgrExport.h).
 //
 // GDAL and the dozens of libraries behind it live in a module,
 // kordava-polygon-ogr.so beside the executables, mapped only when such a file
 // is read or written: a PLT build starts and runs as it did without it. This
-// part is what the fronts and the builder link: no GDAL, no Qt. A build
+// part is what the fronts link: no GDAL, no Qt. A build
 // configured without GDAL has no module and says so when asked for a format
 // it lacks.
-#include "builder/Types.h"
-#include "results/ZoneExport.h"
+#include "values/Track.h"
 
 #include <string>
 #include <vector>
@@ -51,12 +50,6 @@ bool readTrackWithOgr(const std::string& path, ForeignTrack& track, std::string&
 // one per kind, in the order they are shown.
 std::vector<std::string> foreignTrackAlerts(const ForeignTrack& track);
 
-// Writes the export geometry with its properties as one feature to `path`
-// (.gpkg, .shp with its side files, .fgb), in WGS 84. Each file is published
-// whole (platform/WholeFile.h): GDAL writes into memory, and every file it
-// made is then written out under a temporary name and renamed into place, a
-// shapefile's side files before the .shp itself, so that a reader that finds
-// the new .shp finds its new side files too. False with `error` when the
-// module is missing or a file cannot be made or written.
-bool writeZonesWithOgr(const std::string& path, ExportFormat format, const ExportGeometry& geometry,
-                       const std::vector<ExportProperty>& properties, std::string& error);
+// The three above, for a build job (values/Track.h): what a front that reads
+// the GIS formats hands the job.
+inline ForeignTrackReader ogrTrackReader() { return {readsWithOgr, readTrackWithOgr, foreignTrackAlerts}; }

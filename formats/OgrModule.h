@@ -2,6 +2,7 @@
 // The entry points of the GDAL module (see OgrFormats.h): functions with C
 // linkage, found by plain names; their arguments are the tool's own types,
 // as the module is built with the tool and installed beside it.
+#include "formats/OgrExport.h"
 #include "formats/OgrFormats.h"
 
 #include <string>

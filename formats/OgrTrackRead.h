@@ -4,7 +4,7 @@
 // empty coordinate element, an empty geometry or a position without both
 // coordinates is counted and left out; and none is dropped unsaid: what the
 // library could not read is counted with its words (ForeignTrack).
-#include "builder/Types.h"
+#include "values/Track.h"
 
 #include <gdal_priv.h>
 

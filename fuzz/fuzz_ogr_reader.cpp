@@ -2,10 +2,10 @@
 // collections and polygons, empty geometries, coordinates that are NaN,
 // infinite or huge, in WGS 84, in a projected system or in none; then the
 // points through the build's reading as a GIS file's points go.
-#include "builder/GroundScale.h"
 #include "formats/FormatTexts.h"
 #include "formats/OgrTrackRead.h"
 #include "fuzz/FuzzSupport.h"
+#include "values/GroundScale.h"
 
 #include <cpl_error.h>
 #include <gdal_priv.h>

@@ -7,7 +7,7 @@
 // filled translucent green with its outline, the forbidden zones filled
 // translucent red, the track as a thin dark line, a title with the track's
 // name and the permitted deviation, and a scale bar in metres.
-#include "preview/PreviewScene.h"
+#include "values/PreviewScene.h"
 
 #include <QImage>
 #include <QPointF>

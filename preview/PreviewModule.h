@@ -10,7 +10,7 @@
 // and a second process started. The entry point is one function with C
 // linkage, so that it is found by a plain name; its arguments are the tool's
 // own types, as the module is built with the tool and installed beside it.
-#include "preview/PreviewScene.h"
+#include "values/PreviewScene.h"
 
 #include <string>
 

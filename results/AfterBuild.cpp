@@ -1,14 +1,14 @@
 // Exports, preview and corridor of a finished build.
 #include "results/AfterBuild.h"
 
-#include "builder/GroundScale.h"
 #include "builder/Potok.h"
-#include "formats/OgrFormats.h"
+#include "formats/OgrExport.h"
 #include "platform/Paths.h"
 #include "platform/WholeFile.h"
 #include "results/Corridor.h"
 #include "results/StatusLine.h"
 #include "results/ZoneExport.h"
+#include "values/GroundScale.h"
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 // file and the job's drawn track, after the job has ended.
 #include "builder/BuildParameters.h"
 #include "builder/Types.h"
-#include "preview/PreviewScene.h"
 #include "results/Corridor.h"
 #include "results/WrittenZones.h"
 #include "results/ZoneExport.h"
+#include "values/PreviewScene.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // The zones of a build as GeoJSON, KML or WKT.
 #include "results/ZoneExport.h"
 
-#include "builder/GroundScale.h"
 #include "builder/TrackInput.h"
 #include "builder/Types.h"
+#include "values/GroundScale.h"
 
 #include <algorithm>
 #include <cctype>
@@ -458,14 +458,6 @@ std::optional<ExportFormat> exportFormatFor(const std::string& path)
         if (ext == known.extension)
             return known.format;
     return std::nullopt;
-}
-std::int64_t ExportGeometry::vertices() const
-{
-    std::int64_t n = 0;
-    for (const auto& polygon : polygons)
-        for (const Ring& ring : polygon)
-            n += static_cast<std::int64_t>(ring.size());
-    return n;
 }
 
 ExportGeometry exportGeometry(const WrittenZones& zones)

@@ -4,7 +4,6 @@
 #include "app/ResultView.h"
 #include "app/Unit1.h"
 #include "app/WindowTexts.h"
-#include "builder/GroundScale.h"
 #include "builder/Texts.h"
 #include "platform/FileKind.h"
 #include "platform/Paths.h"
@@ -12,6 +11,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tools/trackgen/TrackGenerator.h"
+#include "values/GroundScale.h"
 
 #include <QFontMetrics>
 #include <QProcess>

@@ -1,8 +1,8 @@
 // The build parameters' home: the one way into a job and the deviation in
 // whole metres.
 #include "builder/BuildParameters.h"
-#include "builder/GroundScale.h"
 #include "tests/support/TestSupport.h"
+#include "values/GroundScale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The rasterizer: first point, bounds, raster geometry, the round pen and
 // the closing of one-cell gaps, and rasters too large to hold.
-#include "builder/GroundScale.h"
 #include "builder/Potok.h"
 #include "builder/TrackInput.h"
 #include "platform/Memory.h"
 #include "tests/builder/RasterPicture.h"
 #include "tests/support/TestSupport.h"
+#include "values/GroundScale.h"
 
 #include <gtest/gtest.h>
 

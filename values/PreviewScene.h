@@ -3,7 +3,7 @@
 // after-build step fills it without the GUI toolkit and hands it to whichever
 // preview code its front has (linked in the window, loaded on demand by the
 // command line).
-#include "results/WrittenZones.h"
+#include "values/Zones.h"
 
 #include <string>
 #include <vector>
