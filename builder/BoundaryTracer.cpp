@@ -103,7 +103,7 @@ void Potok::traceOuterZone(Raster& raster)
         showOuterStatus();
         platform::Beep(500, 50);
     }
-    if (stepCount > 100000) {
+    if (stepCount > outer_zone::OziWarningSteps) {
         StatusText = texts::OuterOziErrors;
         showOuterStatus();
     }

@@ -21,6 +21,9 @@ namespace outer_zone {
 // A walk that has not come back to its start cell after this many steps
 // stops there; the outline it wrote is cut.
 inline constexpr std::int32_t StepLimit = 150000;
+// An outline of more steps than this may be more than the receiving program
+// (OziExplorer) handles well: the build says so, and the outline is kept.
+inline constexpr std::int32_t OziWarningSteps = 100000;
 
 // Grouped by move. In each group the neighbour before the move in clockwise
 // order is clear: that is the outside, on the walk's left.

@@ -22,6 +22,10 @@ namespace inner_zones {
 // A zone that has not come back to its start cell after this many steps ends,
 // and the search with it.
 inline constexpr std::int32_t StepLimit = 250000;
+// A zone of more steps than this may be more than the receiving program
+// (OziExplorer) handles well: the build says so of the last zone walked, and
+// keeps it.
+inline constexpr std::int32_t OziWarningSteps = 200000;
 
 // Indexed by the neighbour mask. 49 masks have a row.
 inline constexpr outline_walk::Table Transitions = outline_walk::makeTable({

@@ -1,6 +1,7 @@
 // The build job: Execute() runs the stages in order on the worker thread.
 #include "builder/Potok.h"
 
+#include "builder/InnerZones.h"
 #include "builder/Texts.h"
 #include "platform/Beep.h"
 #include "platform/FileHandle.h"
@@ -275,7 +276,7 @@ Potok::Outcome Potok::buildZones(Raster& raster)
             showInnerStatus();
             outcome = Outcome::InnerIncomplete;
         }
-        if (stepCount > 200000) {
+        if (stepCount > inner_zones::OziWarningSteps) {
             StatusText = texts::InnerOziErrors;
             showInnerStatus();
         }
