@@ -4,7 +4,9 @@
 # programs' tests under wine with their outputs compared to Linux's (CI's
 # command).
 #   bash tools/run-tests.sh           everything, about 25 minutes on a fresh machine
-#   bash tools/run-tests.sh --quick   build and the plain suite only, for everyday work
+#   bash tools/run-tests.sh --quick   build and the plain suite only, without the
+#                                     benchmarks and the generated-track corpus,
+#                                     for everyday work
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 quick=0
@@ -18,7 +20,11 @@ export KORDAVA_WERROR=ON
 source tools/deps.sh
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-ctest --test-dir build --output-on-failure -j"$(nproc)" | tee "$log"
+skip=()
+if ((quick)); then
+  skip=(-LE 'bench|corpus')
+fi
+ctest --test-dir build --output-on-failure -j"$(nproc)" "${skip[@]}" | tee "$log"
 if ((!quick)); then
   bash tools/sanitize.sh
   bash tools/fuzz.sh 20
