@@ -1,18 +1,18 @@
 #pragma once
 // The calls waiting for a main thread, the command line's or the window's.
-// A standard mutex guards them, so that the thread sanitizer sees every
-// hand-over, and whether any is waiting can be read without it: a main thread
-// between two calls of a burst looks for the next one without locking.
+// The platform's lock guards them (platform/Lock.h: the standard one on
+// POSIX, so that the thread sanitizer sees every hand-over), and whether any
+// is waiting can be read without it: a main thread between two calls of a
+// burst looks for the next one without locking.
 // Calls are never empty; an empty one stands for "none".
+#include "platform/Lock.h"
 #include "platform/Thread.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 
 namespace platform {
 
@@ -67,8 +67,8 @@ private:
         return call;
     }
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    Mutex mutex_;
+    ConditionVariable wake_;
     std::deque<std::function<void()>> calls_;
     std::atomic<std::size_t> queued_{0}; // calls_.size(), readable without the lock
     bool closed_ = false;

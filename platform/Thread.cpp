@@ -1,17 +1,16 @@
 #include "platform/Thread.h"
 
+#include "platform/Lock.h"
 #include "platform/NumberLocale.h"
 
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 
 namespace platform {
 
 void MainThread::invokeAndWait(const std::function<void()>& fn)
 {
-    std::mutex doneMutex;
-    std::condition_variable doneWake;
+    Mutex doneMutex;
+    ConditionVariable doneWake;
     std::atomic<bool> done{false};
     post([&] {
         fn();
