@@ -5,39 +5,18 @@
 #include "platform/HandOverBlock.h"
 #include "platform/Paths.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/support/windows/FileBytes.h"
 #include "tests/support/windows/HostWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 using testing_support::TempDir;
 using cli_process::contains;
-
-namespace {
-
-std::string contents(const std::string& utf8Path)
-{
-    std::ifstream in(platform::fsPath(utf8Path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void put(const std::string& utf8Path, const std::string& bytes)
-{
-    std::ofstream(platform::fsPath(utf8Path), std::ios::binary) << bytes;
-}
-
-std::string backslashed(std::string path)
-{
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
-} // namespace
+using testing_support::backslashed;
+using testing_support::fileBytes;
+using testing_support::putFile;
 
 TEST(CliWindows, ACyrillicFolderBuildsTheSameBytesAsAPlainOne)
 {
@@ -47,15 +26,15 @@ TEST(CliWindows, ACyrillicFolderBuildsTheSameBytesAsAPlainOne)
 
     const std::string folder = backslashed(dir.dir()) + "\\Кордава полигон\\Маршруты";
     std::filesystem::create_directories(platform::fsPath(folder));
-    put(folder + "\\трек.plt", contents(cli_process::sample()));
+    putFile(folder + "\\трек.plt", fileBytes(cli_process::sample()));
     const std::string out = folder + "\\ПОЛИГОН трек.plt";
     const cli_process::Result r = cli_process::run(dir, {folder + "\\трек.plt", out, "--export", folder + "\\зоны.kml"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(contents(out), contents(dir.path("plain.plt")));
-    EXPECT_NE(contents(out).find("\r\n"), std::string::npos);
+    EXPECT_EQ(fileBytes(out), fileBytes(dir.path("plain.plt")));
+    EXPECT_NE(fileBytes(out).find("\r\n"), std::string::npos);
     EXPECT_TRUE(contains(r.err, "output: " + out + "\n")) << r.err;
     EXPECT_TRUE(contains(r.err, "summary: built; outer zone 149 point lines, inner zones 12")) << r.err;
-    EXPECT_TRUE(contains(contents(folder + "\\зоны.kml"), "<Polygon>"));
+    EXPECT_TRUE(contains(fileBytes(folder + "\\зоны.kml"), "<Polygon>"));
     // Lines end as on Linux: standard error gets no CR of Windows' text mode.
     EXPECT_FALSE(contains(r.err, "\r")) << r.err;
 }
@@ -63,13 +42,13 @@ TEST(CliWindows, ACyrillicFolderBuildsTheSameBytesAsAPlainOne)
 TEST(CliWindows, AnOutputThatIsTheInputByAnotherSpellingIsRefused)
 {
     TempDir dir;
-    const std::string track = dir.write("Track.plt", contents(cli_process::sample()));
-    const std::string before = contents(track);
+    const std::string track = dir.write("Track.plt", fileBytes(cli_process::sample()));
+    const std::string before = fileBytes(track);
     for (const std::string& out : {backslashed(track), dir.path("TRACK.PLT"), backslashed(dir.dir()) + "\\.\\track.plt"}) {
         const cli_process::Result r = cli_process::run(dir, {track, out});
         EXPECT_EQ(r.status, 2) << out << "\n" << r.err;
         EXPECT_TRUE(contains(r.err, "would overwrite the input track")) << r.err;
-        EXPECT_EQ(contents(track), before);
+        EXPECT_EQ(fileBytes(track), before);
     }
 }
 
@@ -102,7 +81,7 @@ TEST(CliWindows, ABuildThatWritesNoZoneKeepsTheEarlierFile)
     const cli_process::Result r = cli_process::run(dir, {empty, out});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.err, "Файл не записан, прежний сохранён")) << r.err;
-    EXPECT_EQ(contents(out), "earlier\r\n");
+    EXPECT_EQ(fileBytes(out), "earlier\r\n");
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.dir()))
         ++files;

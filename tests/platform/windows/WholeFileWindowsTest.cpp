@@ -4,32 +4,25 @@
 #include "platform/WholeFile.h"
 #include "platform/WindowsText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/windows/FileBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
 using testing_support::TempDir;
+using testing_support::backslashed;
+using testing_support::fileBytes;
+using testing_support::putFile;
 
 namespace {
-
-std::string contents(const std::string& utf8Path)
-{
-    std::ifstream in(platform::fsPath(utf8Path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void put(const std::string& utf8Path, const std::string& bytes)
-{
-    std::ofstream(platform::fsPath(utf8Path), std::ios::binary) << bytes;
-}
 
 // The names in a folder, as UTF-8.
 std::vector<std::string> entries(const std::string& folder)
@@ -49,16 +42,16 @@ TEST(WholeFileWindows, PublishReplacesTheEarlierFileInACyrillicFolderAndLeavesNo
     const std::string folder = dir.dir() + "\\Кордава полигон\\Маршруты";
     ASSERT_TRUE(std::filesystem::create_directories(platform::fsPath(folder)));
     const std::string target = folder + "\\ПОЛИГОН.plt";
-    put(target, "earlier\r\n");
+    putFile(target, "earlier\r\n");
 
     int error = 0;
     ASSERT_TRUE(platform::writeWholeFile(target, "new\r\nbytes\r\n", error)) << error;
-    EXPECT_EQ(contents(target), "new\r\nbytes\r\n");
+    EXPECT_EQ(fileBytes(target), "new\r\nbytes\r\n");
     EXPECT_EQ(entries(folder), std::vector<std::string>{"ПОЛИГОН.plt"});
 
     // The same through the other slash and another case of the name.
     ASSERT_TRUE(platform::writeWholeFile(dir.dir() + "/Кордава полигон/Маршруты/полигон.plt", "third", error));
-    EXPECT_EQ(contents(target), "third");
+    EXPECT_EQ(fileBytes(target), "third");
     EXPECT_EQ(entries(folder).size(), 1u);
 }
 
@@ -66,7 +59,7 @@ TEST(WholeFileWindows, WhatIsNotPublishedLeavesTheEarlierFileAsItWas)
 {
     TempDir dir;
     const std::string target = dir.path("out.plt");
-    put(target, "earlier\r\n");
+    putFile(target, "earlier\r\n");
     {
         platform::WholeFile file(target);
         ASSERT_TRUE(file.open());
@@ -82,7 +75,7 @@ TEST(WholeFileWindows, WhatIsNotPublishedLeavesTheEarlierFileAsItWas)
         std::fputs("never published", file.stream());
         // goes out of scope unpublished, as a build that threw
     }
-    EXPECT_EQ(contents(target), "earlier\r\n");
+    EXPECT_EQ(fileBytes(target), "earlier\r\n");
     EXPECT_EQ(entries(dir.dir()), std::vector<std::string>{"out.plt"});
 }
 
@@ -91,10 +84,10 @@ TEST(WholeFileWindows, TemporariesOfEndedProcessesGoWithTheNextWrite)
     TempDir dir;
     const std::string target = dir.path("z.kml");
     const std::string self = std::to_string(::GetCurrentProcessId());
-    put(dir.path(".z.kml.kordava-tmp-4294967295"), "left by a process that ended"); // no such process id
-    put(dir.path(".z.kml.kordava-tmp-" + self), "left by this very process");
-    put(dir.path(".z.kml.kordava-tmp-notes"), "not a temporary");
-    put(dir.path(".other.kml.kordava-tmp-4294967295"), "another target's");
+    putFile(dir.path(".z.kml.kordava-tmp-4294967295"), "left by a process that ended"); // no such process id
+    putFile(dir.path(".z.kml.kordava-tmp-" + self), "left by this very process");
+    putFile(dir.path(".z.kml.kordava-tmp-notes"), "not a temporary");
+    putFile(dir.path(".other.kml.kordava-tmp-4294967295"), "another target's");
     int error = 0;
     ASSERT_TRUE(platform::writeWholeFile(target, "<kml/>", error));
     EXPECT_EQ(entries(dir.dir()), (std::vector<std::string>{".other.kml.kordava-tmp-4294967295",
@@ -123,19 +116,15 @@ TEST(WholeFileWindows, FailuresAreNamedAndADeviceIsWrittenInPlace)
 TEST(WholeFileWindows, SameFileSeesThroughWindowsSpellings)
 {
     TempDir dir;
-    put(dir.path("Track.plt"), "track");
-    put(dir.path("other.plt"), "other");
+    putFile(dir.path("Track.plt"), "track");
+    putFile(dir.path("other.plt"), "other");
     ASSERT_TRUE(::CreateHardLinkW(platform::windows::widen(dir.path("hard.plt")).c_str(),
                                   platform::windows::widen(dir.path("Track.plt")).c_str(), nullptr));
-    std::string backslashed = dir.path("Track.plt");
-    for (char& c : backslashed)
-        if (c == '/')
-            c = '\\';
     const struct {
         std::string a, b;
         bool same;
     } cases[] = {
-        {dir.path("Track.plt"), backslashed, true},
+        {dir.path("Track.plt"), backslashed(dir.path("Track.plt")), true},
         {dir.path("Track.plt"), dir.path("TRACK.PLT"), true},
         {dir.path("Track.plt"), dir.dir() + "\\.\\Track.plt", true},
         {dir.path("Track.plt"), dir.path("hard.plt"), true},
