@@ -18,6 +18,10 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 wineserver -w
+# One wine server for the whole stage, ended by the trap: left to itself it
+# ends a few seconds after the last program, and a program started then waits
+# for a new one to come up; the comparison below starts four hundred.
+wineserver -p
 
 ctest --test-dir build-win --output-on-failure -j"$(nproc)"
 
@@ -26,13 +30,12 @@ KORDAVA_NEW_RUNNER=wine KORDAVA_TRACKGEN=build/tools/trackgen/kordava-trackgen \
 
 # The sample built in a folder with a Cyrillic name, named with backslashes.
 work="$(mktemp -d)"
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
 mkdir -p "$work/Кордава полигон/Маршруты"
 cp examples/sample.plt "$work/Кордава полигон/Маршруты/трек.plt"
 build/cli/kordava-polygon-cli examples/sample.plt "$work/linux.plt" 2>/dev/null
 (cd "$work" && wine "$OLDPWD/build-win/cli/kordava-polygon-cli.exe" \
-  'Кордава полигон\Маршруты\трек.plt' 'Кордава полигон\Маршруты\ПОЛИГОН.plt' 2>/dev/null)
-status=0
-cmp "$work/linux.plt" "$work/Кордава полигон/Маршруты/ПОЛИГОН.plt" || status=1
-rm -rf "$work"
-((status == 0)) && echo "windows: the sample in a Cyrillic folder gives Linux's bytes"
-exit "$status"
+  'Кордава полигон\Маршруты\трек.plt' 'Кордава полигон\Маршруты\ПОЛИГОН.plt' 2>"$work/stderr.txt") ||
+  { cat "$work/stderr.txt" >&2; exit 1; }
+cmp "$work/linux.plt" "$work/Кордава полигон/Маршруты/ПОЛИГОН.plt"
+echo "windows: the sample in a Cyrillic folder gives Linux's bytes"
