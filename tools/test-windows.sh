@@ -21,7 +21,11 @@ wineserver -w
 # One wine server for the whole stage, ended by the trap: left to itself it
 # ends a few seconds after the last program, and a program started then waits
 # for a new one to come up; the comparison below starts four hundred.
+# Its services start now, with nothing of ours open: a service that a test
+# started would hold the test's output pipe open, and ctest would wait for it
+# to the end.
 wineserver -p
+wineboot </dev/null >/dev/null 2>&1
 
 ctest --test-dir build-win --output-on-failure -j"$(nproc)"
 
