@@ -3,7 +3,7 @@
 # under the sanitizers, a short run of each fuzz target, and the Windows
 # programs' tests under wine with their outputs compared to Linux's (CI's
 # command).
-#   bash tools/run-tests.sh           everything, about 25 minutes on a fresh machine
+#   bash tools/run-tests.sh           everything, about 40 minutes on a fresh machine (the Windows stage 13)
 #   bash tools/run-tests.sh --quick   build and the plain suite only, without the
 #                                     benchmarks and the generated-track corpus,
 #                                     for everyday work
@@ -28,8 +28,9 @@ ctest --test-dir build --output-on-failure -j"$(nproc)" "${skip[@]}" | tee "$log
 if ((!quick)); then
   bash tools/sanitize.sh
   bash tools/fuzz.sh 20
-  # The Windows stage (bash tools/test-windows.sh) joins this run once its
-  # cross-platform comparison has run whole here; until then it is run by hand.
+  # The Windows programs' tests under wine and their outputs against Linux's;
+  # the cross compiler and wine are installed by this stage alone.
+  bash tools/test-windows.sh
 fi
 # The plain suite's count, last, so that it closes the run's output.
 total="$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$log" | tail -1)"
