@@ -3,7 +3,7 @@
 # under the sanitizers, a short run of each fuzz target, and the Windows
 # programs' tests under wine with their outputs compared to Linux's (CI's
 # command).
-#   bash tools/run-tests.sh           everything, about 40 minutes on a fresh machine (the Windows stage 13)
+#   bash tools/run-tests.sh           everything, about 40 minutes on a fresh machine (the Windows stage 11)
 #   bash tools/run-tests.sh --quick   build and the plain suite only, without the
 #                                     benchmarks and the generated-track corpus,
 #                                     for everyday work
