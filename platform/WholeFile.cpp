@@ -116,19 +116,6 @@ bool takeOverOwnerAndMode(int fd, const struct stat& replaced)
 
 } // namespace
 
-WholeFile::WholeFile(std::string target) : target_(std::move(target)) {}
-
-WholeFile::~WholeFile()
-{
-    discard();
-}
-
-void WholeFile::noteFailure(int error)
-{
-    if (error_ == 0)
-        error_ = error != 0 ? error : EIO;
-}
-
 bool WholeFile::open()
 {
     // A symlink is followed to the file it names, so that the link stays.

@@ -9,6 +9,19 @@
 
 namespace platform {
 
+WholeFile::WholeFile(std::string target) : target_(std::move(target)) {}
+
+WholeFile::~WholeFile()
+{
+    discard();
+}
+
+void WholeFile::noteFailure(int error)
+{
+    if (error_ == 0)
+        error_ = error != 0 ? error : EIO;
+}
+
 // Publishing is closing the temporary whole, then putting it in the
 // target's place; a temporary that could not be closed whole never goes there.
 bool WholeFile::publish()

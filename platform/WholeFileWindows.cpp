@@ -80,19 +80,6 @@ Standing standingAt(const std::string& path)
 
 } // namespace
 
-WholeFile::WholeFile(std::string target) : target_(std::move(target)) {}
-
-WholeFile::~WholeFile()
-{
-    discard();
-}
-
-void WholeFile::noteFailure(int error)
-{
-    if (error_ == 0)
-        error_ = error != 0 ? error : EIO;
-}
-
 bool WholeFile::open()
 {
     const Standing standing = standingAt(target_);
