@@ -10,7 +10,7 @@
 // and the same defaults give the same bytes; and what the command line adds.
 struct CliOptions : BuildParameters {
     // --resolution auto: the finest resolution from minResolution up whose
-    // build fits and closes its outer zone (cli/AutoResolution.h).
+    // build fits and closes its outer zone (results/AutoResolution.h).
     bool autoResolution = false;
     int minResolution = ResolutionRange.lo;
     // Write WKT exports of a build whose zones were cut short (WKT has no

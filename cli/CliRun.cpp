@@ -5,7 +5,6 @@
 #include "builder/BuildParameters.h"
 #include "builder/Potok.h"
 #include "builder/Texts.h"
-#include "cli/AutoResolution.h"
 #include "cli/CliOptions.h"
 #include "formats/OgrFormats.h"
 #include "platform/EventQueue.h"
@@ -13,6 +12,8 @@
 #include "platform/FileKind.h"
 #include "platform/HandOverBlock.h"
 #include "results/AfterBuild.h"
+#include "results/AutoResolution.h"
+#include "results/CutZones.h"
 #include "results/StatusLine.h"
 
 #include <algorithm>
@@ -147,32 +148,67 @@ std::string walkText(const Potok::WalkReport& walk)
     return {};
 }
 
-// Which zones a build cut short, and why; with stepLimitsOnly, those that
-// stopped at a step limit alone, which a coarser resolution may avoid. An
-// outer walk that ended on a table error is a failed build, not a cut zone.
-std::string cutZones(const Potok& job, bool stepLimitsOnly)
+// "the outer zone stopped at the step limit after 150000 steps, inner zone 3 ..."
+std::string cutZonesText(const std::vector<CutZone>& zones)
 {
     std::string text;
-    const auto add = [&](const std::string& zone, const Potok::WalkReport& walk) {
-        const std::string how = walkText(walk);
-        if (how.empty() || (stepLimitsOnly && walk.end != Potok::WalkEnd::StepLimit))
-            return;
-        text += (text.empty() ? "" : ", ") + zone + " " + how;
-    };
-    if (job.outerWalk.end == Potok::WalkEnd::StepLimit)
-        add("the outer zone", job.outerWalk);
-    add(job.innerWalk.zone > 0 ? "inner zone " + std::to_string(job.innerWalk.zone) : "the inner zone search",
-        job.innerWalk);
+    for (const CutZone& cut : zones) {
+        const std::string zone = cut.outer           ? "the outer zone"
+                                 : cut.walk.zone > 0 ? "inner zone " + std::to_string(cut.walk.zone)
+                                                     : "the inner zone search";
+        text += (text.empty() ? "" : ", ") + zone + " " + walkText(cut.walk);
+    }
     return text;
 }
 
-// For --resolution auto: the limit a build hit that a coarser resolution
-// may stay within; empty when there is none.
-std::string limitHit(const Potok& job)
+std::string limitText(const BuildLimit& limit)
 {
-    if (job.outcome() == Potok::Outcome::RasterTooLarge)
-        return "the raster is too large";
-    return cutZones(job, true);
+    return limit.rasterTooLarge ? "the raster is too large" : cutZonesText(limit.zones);
+}
+
+void printStep(std::FILE* err, const ResolutionStep& step)
+{
+    switch (step.kind) {
+    case ResolutionStep::Kind::Estimated: {
+        const ResolutionEstimate& e = *step.estimate;
+        std::fprintf(err,
+                     "resolution: trying %d: the track is %.1f km long, its outline about %lld steps, "
+                     "the raster %lld cells%s\n",
+                     e.resolution, e.trackMetres / 1000, static_cast<long long>(e.outlineSteps),
+                     static_cast<long long>(e.rasterCells),
+                     e.rasterFits ? "" : " (too large even at the coarsest resolution)");
+        break;
+    }
+    case ResolutionStep::Kind::NotEstimated:
+        std::fprintf(err, "resolution: trying %d\n", step.resolution);
+        break;
+    case ResolutionStep::Kind::Finer:
+        std::fprintf(err, "resolution: %d closed after %lld steps; trying %d\n", step.resolution,
+                     static_cast<long long>(step.steps), *step.next);
+        break;
+    case ResolutionStep::Kind::Coarser:
+        std::fprintf(err, "resolution: %d stepped up to %d: %s\n", step.resolution, *step.next,
+                     limitText(step.limit).c_str());
+        break;
+    }
+}
+
+std::string whyText(const AutoResolutionResult& chosen, int minResolution)
+{
+    using Why = AutoResolutionResult::Why;
+    switch (chosen.why) {
+    case Why::LimitHit:
+        return limitText(chosen.limit);
+    case Why::FinerLimited:
+        return "at " + std::to_string(chosen.limitedAt) + " " + limitText(chosen.limit);
+    case Why::MinResolution:
+        return "the finest allowed, --min-resolution " + std::to_string(minResolution);
+    case Why::RasterFits:
+        return "the finest whose raster fits";
+    case Why::StepLimit:
+        break;
+    }
+    return "the finest whose outline the track's length keeps within the step limit";
 }
 
 } // namespace
@@ -228,50 +264,19 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     // the file holds the last one's zones; exports and the summary come from
     // that one alone.
     CliOptions built = o;
-    ResolutionSearch search(o.minResolution);
+    std::unique_ptr<BuildRun> run;
+    std::optional<AutoResolutionResult> chosen;
     if (o.autoResolution) {
-        built.resolution = o.minResolution;
-        if (const auto estimate = estimateResolution(o, received)) {
-            built.resolution = estimate->resolution;
-            search = ResolutionSearch(estimate->finestFitting);
-            std::fprintf(err,
-                         "resolution: trying %d: the track is %.1f km long, its outline about %lld steps, "
-                         "the raster %lld cells%s\n",
-                         estimate->resolution, estimate->trackMetres / 1000,
-                         static_cast<long long>(estimate->outlineSteps),
-                         static_cast<long long>(estimate->rasterCells),
-                         estimate->rasterFits ? "" : " (too large even at the coarsest resolution)");
-        } else {
-            std::fprintf(err, "resolution: trying %d\n", built.resolution);
-        }
-    }
-    std::unique_ptr<BuildRun> run = runBuild(built, received, status, err);
-    // Why the last try is the result, for the summary: the finest try that
-    // hit a limit, or what bounds the search from below.
-    std::optional<int> limitedFiner;
-    std::string limitedWhy;
-    const int fittingFloor = search.floor();
-    while (o.autoResolution) {
-        const std::string limit = limitHit(run->job);
-        const bool closed = run->job.outerWalk.end == Potok::WalkEnd::Closed;
-        // A build that failed otherwise (no points, a table error) fails
-        // at any resolution.
-        if (limit.empty() && !closed)
-            break;
-        if (!limit.empty()) {
-            limitedFiner = built.resolution;
-            limitedWhy = limit;
-        }
-        const std::optional<int> next = search.next(built.resolution, limit.empty(), run->job.outerWalk.steps);
-        if (!next)
-            break;
-        if (*next < built.resolution)
-            std::fprintf(err, "resolution: %d closed after %lld steps; trying %d\n", built.resolution,
-                         static_cast<long long>(run->job.outerWalk.steps), *next);
-        else
-            std::fprintf(err, "resolution: %d stepped up to %d: %s\n", built.resolution, *next, limit.c_str());
-        built.resolution = *next;
-        run.reset();
+        chosen = buildAtAutoResolution(
+            {o, o.minResolution, o.input, received},
+            [&](int resolution) -> const Potok& {
+                built.resolution = resolution;
+                run.reset();
+                run = runBuild(built, received, status, err);
+                return run->job;
+            },
+            [&](const ResolutionStep& step) { printStep(err, step); });
+    } else {
         run = runBuild(built, received, status, err);
     }
     Potok& job = run->job;
@@ -281,22 +286,11 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     const AfterBuildResult after = afterBuild(afterBuildRequest(built), finished, err);
 
     std::string result = job.succeeded() ? "built" : job.incomplete() ? "incomplete" : "failed";
-    if (o.autoResolution) {
-        std::string why = limitHit(job);
-        if (!why.empty())
-            ; // the last try hit a limit itself: no resolution in reach avoids it
-        else if (limitedFiner && *limitedFiner < built.resolution)
-            why = "at " + std::to_string(*limitedFiner) + " " + limitedWhy;
-        else if (built.resolution <= o.minResolution)
-            why = "the finest allowed, --min-resolution " + std::to_string(o.minResolution);
-        else if (built.resolution <= fittingFloor)
-            why = "the finest whose raster fits";
-        else
-            why = "the finest whose outline the track's length keeps within the step limit";
-        result += " at resolution " + std::to_string(built.resolution) + " (auto: " + why + ")";
-    }
+    if (chosen)
+        result += " at resolution " + std::to_string(built.resolution) + " (auto: " + whyText(*chosen, o.minResolution) +
+                  ")";
     if (job.incomplete())
-        result += ": " + cutZones(job, false);
+        result += ": " + cutZonesText(cutZones(job, false));
     // The track as built, once it was read: how many points from how many parts.
     const std::string trackSize = job.pointCount > 0 ? "; " + job.trackSizeText() : "";
     std::fprintf(err, "summary: %s; outer zone %lld point lines, inner zones %d, point lines in all %lld%s%s%s%s\n",

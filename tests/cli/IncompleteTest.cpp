@@ -1,6 +1,6 @@
 // Builds that cut a zone short, and the resolution the command line picks by
 // itself, run as a user runs them.
-#include "cli/AutoResolution.h"
+#include "results/AutoResolution.h"
 #include "cli/CliOptions.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "cli/AutoResolution.h"
+#include "results/AutoResolution.h"
 
 #include "builder/BoundaryTracer.h"
 #include "builder/BuildParameters.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <span>
 
 namespace {
@@ -25,8 +26,10 @@ int evenUp(std::int64_t value)
 
 } // namespace
 
-std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const ReceivedTrack& received)
+std::optional<ResolutionEstimate> estimateResolution(const AutoResolutionRequest& request)
 {
+    const BuildParameters& o = request.parameters;
+    const ReceivedTrack& received = request.received;
     // The build's own steps, driven on this thread: the reader writes the
     // output's header lines, which go nowhere here.
     platform::InlineMainThread here;
@@ -34,12 +37,12 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
     Potok probe(here, quiet);
     applyParameters(probe, o);
     probe.receivedTrack = received;
-    probe.inputName = o.input;
+    probe.inputName = request.input;
     probe.foreignTracks = ogrTrackReader();
     if (!probe.loadForeignTrack())
         return std::nullopt;
     std::string refusal;
-    platform::FileHandle input(received ? nullptr : platform::openForReading(o.input, refusal));
+    platform::FileHandle input(received ? nullptr : platform::openForReading(request.input, refusal));
     platform::FileHandle sink(platform::openFile(platform::NullDevice, "wb"));
     if ((!received && !input) || !sink)
         return std::nullopt;
@@ -70,7 +73,7 @@ std::optional<ResolutionEstimate> estimateResolution(const CliOptions& o, const 
     const auto steps = [&](int resolution) { return static_cast<std::int64_t>(std::ceil(stepsAtUnit / resolution)); };
     // Rasters shrink as the resolution grows: the first that fits is the floor.
     std::int64_t width = 0, height = 0;
-    for (e.finestFitting = o.minResolution;; e.finestFitting += 2) {
+    for (e.finestFitting = request.minResolution;; e.finestFitting += 2) {
         if (e.finestFitting > ResolutionRange.hi) {
             e.finestFitting = ResolutionRange.hi;
             e.rasterFits = false;
@@ -111,4 +114,68 @@ std::optional<int> ResolutionSearch::next(int resolution, bool closed, std::int6
     if (finer >= resolution || ++finerTries_ > MaxFinerTries)
         return std::nullopt;
     return finer;
+}
+
+AutoResolutionResult buildAtAutoResolution(const AutoResolutionRequest& request,
+                                           const std::function<const Potok&(int resolution)>& build,
+                                           const std::function<void(const ResolutionStep&)>& report)
+{
+    int resolution = request.minResolution;
+    ResolutionSearch search(request.minResolution);
+    {
+        ResolutionStep first;
+        first.estimate = estimateResolution(request);
+        if (first.estimate) {
+            resolution = first.estimate->resolution;
+            search = ResolutionSearch(first.estimate->finestFitting);
+            first.kind = ResolutionStep::Kind::Estimated;
+        }
+        first.resolution = resolution;
+        report(first);
+    }
+    const Potok* job = &build(resolution);
+    // Why the last try is the result: the finest try that hit a limit, or
+    // what bounds the search from below.
+    std::optional<int> limitedFiner;
+    BuildLimit limitedWhy;
+    for (;;) {
+        BuildLimit limit = limitHit(*job);
+        const bool closed = job->outerWalk.end == Potok::WalkEnd::Closed;
+        // A build that failed otherwise (no points, a table error) fails at
+        // any resolution.
+        if (limit.empty() && !closed)
+            break;
+        if (!limit.empty()) {
+            limitedFiner = resolution;
+            limitedWhy = limit;
+        }
+        const std::optional<int> next = search.next(resolution, limit.empty(), job->outerWalk.steps);
+        if (!next)
+            break;
+        ResolutionStep step;
+        step.kind = *next < resolution ? ResolutionStep::Kind::Finer : ResolutionStep::Kind::Coarser;
+        step.resolution = resolution;
+        step.next = next;
+        step.steps = job->outerWalk.steps;
+        step.limit = std::move(limit);
+        report(step);
+        resolution = *next;
+        job = &build(resolution);
+    }
+
+    AutoResolutionResult result;
+    result.resolution = resolution;
+    result.limit = limitHit(*job);
+    if (!result.limit.empty()) {
+        result.why = AutoResolutionResult::Why::LimitHit;
+    } else if (limitedFiner && *limitedFiner < resolution) {
+        result.why = AutoResolutionResult::Why::FinerLimited;
+        result.limitedAt = *limitedFiner;
+        result.limit = std::move(limitedWhy);
+    } else if (resolution <= request.minResolution) {
+        result.why = AutoResolutionResult::Why::MinResolution;
+    } else if (resolution <= search.floor()) {
+        result.why = AutoResolutionResult::Why::RasterFits;
+    }
+    return result;
 }

@@ -9,12 +9,25 @@
 // raster fits the limits and the memory free now. The estimate does not see
 // how often a street was driven, so a route driven twice over starts too
 // coarse; the outline of that first build sets the next try (ResolutionSearch).
+#include "builder/BuildParameters.h"
 #include "builder/OutlineSteps.h"
 #include "builder/Types.h"
-#include "cli/CliOptions.h"
+#include "results/CutZones.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+
+class Potok;
+
+// What the search needs besides the builds themselves.
+struct AutoResolutionRequest {
+    BuildParameters parameters; // the build's; the resolution is the search's
+    int minResolution = ResolutionRange.lo;
+    std::string input;          // the track file; unused for a handed-over block
+    ReceivedTrack received;
+};
 
 struct ResolutionEstimate {
     int resolution = 0;           // even, within ResolutionRange, at least the minimum asked for
@@ -28,7 +41,7 @@ struct ResolutionEstimate {
 // Reads the track as the build reads it (the same reader, first point and
 // bounds), writing nothing; none when it cannot be read or has no points,
 // which the build itself then reports.
-std::optional<ResolutionEstimate> estimateResolution(const CliOptions& options, const ReceivedTrack& received);
+std::optional<ResolutionEstimate> estimateResolution(const AutoResolutionRequest& request);
 
 // The tries after the first. A build that closed tells how long its outline
 // was, and outlines scale with 1 / resolution, so the finest resolution that
@@ -58,3 +71,41 @@ private:
     int limitHit_ = 0;           // the coarsest that hit a limit
     bool settled_ = false;
 };
+
+// One step of the search as it happens, for the front to tell.
+struct ResolutionStep {
+    enum class Kind {
+        Estimated,    // the first try, from the track: `estimate`
+        NotEstimated, // the first try, the minimum: the track could not be read here
+        Finer,        // `resolution` closed after `steps` steps; `next` is finer
+        Coarser,      // `resolution` hit `limit`; `next` is coarser
+    };
+    Kind kind = Kind::NotEstimated;
+    int resolution = 0;
+    std::optional<int> next;
+    std::optional<ResolutionEstimate> estimate;
+    std::int64_t steps = 0;
+    BuildLimit limit;
+};
+
+// Why the last try is the result.
+struct AutoResolutionResult {
+    enum class Why {
+        LimitHit,     // the last try hit `limit` itself: no resolution in reach avoids it
+        FinerLimited, // the try at `limitedAt`, finer, hit `limit`
+        MinResolution, // the finest allowed
+        RasterFits,   // the finest whose raster fits
+        StepLimit,    // the finest whose outline the track's length keeps within the step limit
+    };
+    int resolution = 0; // the last try's, whose build is the result
+    Why why = Why::StepLimit;
+    int limitedAt = 0;
+    BuildLimit limit;
+};
+
+// Runs the tries: `build` builds at a resolution and returns the ended job,
+// which stays valid until the next call; `report` hears each step. The last
+// job `build` returned is the result.
+AutoResolutionResult buildAtAutoResolution(const AutoResolutionRequest& request,
+                                           const std::function<const Potok&(int resolution)>& build,
+                                           const std::function<void(const ResolutionStep&)>& report);
