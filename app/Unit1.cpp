@@ -2,6 +2,7 @@
 // and end of builds.
 #include "app/Unit1.h"
 
+#include "app/AlertTexts.h"
 #include "app/Func.h"
 #include "app/PathNames.h"
 #include "app/ResultView.h"
@@ -15,6 +16,7 @@
 #include "formats/OgrFormats.h"
 #include "platform/Paths.h"
 #include "results/AfterBuild.h"
+#include "values/GroundScale.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -81,7 +83,7 @@ QFont WindowFont()
 
 QString DeviationText(std::int32_t bandWidth, std::int32_t resolution)
 {
-    return QStringLiteral("Отклонение не более: %1 м").arg(permittedDeviationMetres(bandWidth, resolution));
+    return QString::fromStdString(ground::permittedDeviationText(ground::permittedDeviation(bandWidth, resolution)));
 }
 
 QString ResolutionText(int resolution)
@@ -573,8 +575,13 @@ void TTrevantForm::Button5Click()
     receivedCount = 0;
     // Its parts are known once a build has read it.
     ShowParts(0);
+    showTakenInput(shortened(Label1, OpenDialog1.fileName));
+}
+
+void TTrevantForm::showTakenInput(const QString& text)
+{
     setFontColour(Label1, Green);
-    setLabel(Label1, shortened(Label1, OpenDialog1.fileName));
+    setLabel(Label1, text);
 }
 
 // ---- closing ----
@@ -812,121 +819,4 @@ void TTrevantForm::finishBuildLines(const Potok& job)
     size[0] = size[0].toUpper();
     showAlerts(size.toStdString());
     setFontColour(Label9, palette().color(QPalette::WindowText));
-}
-
-// ---- track hand-over ----
-
-std::string ShortAlertText(const std::string& text)
-{
-    // Label9's short forms of the status texts that are longer than its room.
-    using namespace window_texts;
-    const auto startsWith = [&](const char* prefix) { return text.starts_with(prefix); };
-    // The number of a line or record: up to the colon after it.
-    const auto number = [&](const char* prefix) {
-        const std::string rest = text.substr(std::string_view(prefix).size());
-        return rest.substr(0, rest.find(':'));
-    };
-    static const std::pair<const char*, const char*> fixed[] = {
-        {texts::RasterTooLarge, RasterTooLargeShort},
-        {NoTrack, NoTrackShort},
-        {SecondWindow, SecondWindowShort},
-        {NoSocket, NoSocketShort},
-        {FolderOfAnotherUser, FolderOfAnotherUserShort},
-        {FolderNotPrivate, FolderNotPrivateShort},
-        {FolderNotAFolder, FolderNotAFolderShort},
-        {LockIsLink, LockIsLinkShort},
-        {LockOfAnotherUser, LockOfAnotherUserShort},
-    };
-    for (const auto& [full, shortForm] : fixed)
-        if (text == full)
-            return shortForm;
-    if (startsWith(texts::NotTakenNoMemory))
-        return NoMemoryShort;
-    if (startsWith(texts::NotTaken))
-        return TooLargeShortBefore + std::to_string(platform::MaxHandOverBlock >> 20) + TooLargeShortAfter;
-    if (startsWith(texts::OffEarthAtLine))
-        return OffEarthAtLineShort + number(texts::OffEarthAtLine);
-    if (startsWith(texts::OffEarthAtRecord))
-        return OffEarthAtRecordShort + number(texts::OffEarthAtRecord);
-    if (startsWith(OuterCut)) {
-        const std::size_t advice = text.find(OuterCutAdvice);
-        return advice == std::string::npos ? OuterCutShortBare
-                                           : OuterCutShort + text.substr(advice + std::string_view(OuterCutAdvice).size());
-    }
-    if (startsWith(InnerCutBefore) && text.ends_with(InnerCutAfter))
-        return InnerCutShort + text.substr(std::string_view(InnerCutBefore).size(),
-                                           text.size() - std::string_view(InnerCutBefore).size() -
-                                               std::string_view(InnerCutAfter).size());
-    return text;
-}
-
-std::string HandOverProblemText(platform::HandOverProblem problem)
-{
-    switch (problem) {
-    case platform::HandOverProblem::FolderOfAnotherUser:
-        return window_texts::FolderOfAnotherUser;
-    case platform::HandOverProblem::FolderNotPrivate:
-        return window_texts::FolderNotPrivate;
-    case platform::HandOverProblem::FolderNotAFolder:
-        return window_texts::FolderNotAFolder;
-    case platform::HandOverProblem::LockIsLink:
-        return window_texts::LockIsLink;
-    case platform::HandOverProblem::LockOfAnotherUser:
-        return window_texts::LockOfAnotherUser;
-    case platform::HandOverProblem::None:
-    case platform::HandOverProblem::Other:
-        break;
-    }
-    return window_texts::NoSocket;
-}
-
-void TTrevantForm::startHandOver()
-{
-    // The host finds us by the class name: a socket "TTrevantForm" in the
-    // user's runtime folder (see platform/HandOver.h). A second window finds
-    // it taken and runs without hand-over.
-    handOver_ = std::make_unique<platform::HandOverServer>(
-        mainThread_, [this](const platform::CopyData& message) { return ReceiveTrack(message); },
-        [this](platform::HandOverRefusal reason, std::uint32_t, std::uint32_t cbData) { RefuseTrack(reason, cbData); });
-    switch (handOver_->start()) {
-    case platform::HandOverServer::StartResult::Listening:
-        break;
-    case platform::HandOverServer::StartResult::AlreadyRunning:
-        handOverAlert_ = window_texts::SecondWindow;
-        break;
-    case platform::HandOverServer::StartResult::Failed:
-        handOverAlert_ = HandOverProblemText(handOver_->problem());
-        break;
-    }
-    if (!handOverAlert_.empty())
-        showAlert(handOverAlert_);
-}
-
-std::uint32_t TTrevantForm::ReceiveTrack(const platform::CopyData& message)
-{
-    // The new block is made before the held one is let go, so that a refused
-    // message leaves the held track, receivedCount, deviceNumber, the flags
-    // and Label1 as they were. A running build keeps its own share of the
-    // block it started with; replacing ours does not disturb it.
-    platform::HandOverRefusal refusal{};
-    std::shared_ptr<ReceivedBlock> block = copyReceivedBlock(message.lpData, message.cbData, refusal);
-    if (!block) {
-        RefuseTrack(refusal, message.cbData);
-        return 0;
-    }
-    receivedCount = block->count();
-    receivedTrack = std::move(block);
-    if (deviceNumber != message.dwData)
-        outputNameProposed = false; // the next build proposes a name with the new number
-    deviceNumber = message.dwData;
-    ShowParts(0); // a handed-over track is one part
-    setFontColour(Label1, Green);
-    setLabel(Label1, QString::fromStdString(
-                         texts::handOverInputLine(receivedCount, static_cast<std::int32_t>(deviceNumber))));
-    return 0;
-}
-
-void TTrevantForm::RefuseTrack(platform::HandOverRefusal reason, std::uint32_t cbData)
-{
-    showAlert(texts::handOverRefusal(reason, cbData));
 }

@@ -7,6 +7,7 @@
 // setting a track bar's position or a check box's state from code runs its
 // handler only when the value actually changes (QSlider::valueChanged and
 // QCheckBox::toggled behave exactly so), and some rules depend on that.
+#include "app/AlertTexts.h"
 #include "app/Dialogs.h"
 #include "app/QtMainThread.h"
 #include "builder/BuildParameters.h"
@@ -35,11 +36,6 @@ class ResultView;
 QString DeviationText(std::int32_t bandWidth, std::int32_t resolution);
 // "Разрешение: N", the resolution readout.
 QString ResolutionText(int resolution);
-// Label9's line when hand-over cannot start: why, in a few words.
-std::string HandOverProblemText(platform::HandOverProblem problem);
-// The form Label9 shows of a status text too long for its room (the text
-// itself when there is no shorter one); the tooltip keeps the whole text.
-std::string ShortAlertText(const std::string& text);
 
 class TTrevantForm : public QWidget, public StatusSink {
     Q_OBJECT
@@ -145,6 +141,8 @@ private:
     static int evenPosition(const QSlider* bar, const ParameterRange& range, bool& movedDown);
     bool movedDown_[2] = {false, false}; // TrackBar1, TrackBar2: the user's last move went down
     void setLabel(QLabel* label, const QString& text);
+    // Label1, green: the track the next build takes.
+    void showTakenInput(const QString& text);
     QString shortened(const QLabel* label, const QString& text) const;
 
     std::unique_ptr<DialogSeam> ownDialogs_;

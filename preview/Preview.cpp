@@ -2,6 +2,7 @@
 #include "preview/Preview.h"
 
 #include "platform/WholeFile.h"
+#include "values/GroundScale.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -285,11 +286,8 @@ PreviewTitle previewTitle(const PreviewScene& scene, int width)
 {
     OffscreenGui gui; // for the font's metrics
     // The track's name and the window's own deviation readout.
-    char readout[64];
-    std::snprintf(readout, sizeof readout, "Отклонение не более: %.0f м",
-                  static_cast<double>(scene.permittedDeviation));
     const QString name = QString::fromUtf8(scene.title.c_str());
-    const QString deviation = QString::fromUtf8(readout);
+    const QString deviation = QString::fromStdString(ground::permittedDeviationText(scene.permittedDeviation));
     const QString title = name.isEmpty() ? deviation : name + QStringLiteral("   ") + deviation;
     const int room = width - 2 * Margin;
     PreviewTitle shown{QFontMetrics(textFont(PreviewTitle::PixelSize, true)).elidedText(title, Qt::ElideMiddle, room),

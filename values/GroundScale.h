@@ -8,6 +8,7 @@
 // plane one micro-degree is this many metres along either axis.
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace ground {
 
@@ -66,6 +67,15 @@ inline float permittedDeviation(std::int32_t bandWidth, std::int32_t resolution)
     const float b =
         static_cast<float>(static_cast<long double>(a) * static_cast<long double>(3.14) * (1.0L / 180.0L));
     return static_cast<float>(static_cast<long double>(b) * static_cast<long double>(6.378e6f));
+}
+
+// "Отклонение не более: N м", the window's readout and the preview's title,
+// in whole metres rounded as printf's "%.0f" rounds them (to nearest, halves
+// to even). Formed without printf: a Windows C library may round halves
+// otherwise.
+inline std::string permittedDeviationText(float metres)
+{
+    return "Отклонение не более: " + std::to_string(std::llrint(static_cast<double>(metres))) + " м";
 }
 
 } // namespace ground

@@ -1,0 +1,57 @@
+// The main window's side of the track hand-over: listening for the host
+// program, keeping a track it sends, and saying why one is refused.
+#include "app/Unit1.h"
+
+#include "app/AlertTexts.h"
+#include "app/WindowTexts.h"
+#include "builder/Texts.h"
+
+void TTrevantForm::startHandOver()
+{
+    // The host finds us by the class name: a socket "TTrevantForm" in the
+    // user's runtime folder (see platform/HandOver.h). A second window finds
+    // it taken and runs without hand-over.
+    handOver_ = std::make_unique<platform::HandOverServer>(
+        mainThread_, [this](const platform::CopyData& message) { return ReceiveTrack(message); },
+        [this](platform::HandOverRefusal reason, std::uint32_t, std::uint32_t cbData) { RefuseTrack(reason, cbData); });
+    switch (handOver_->start()) {
+    case platform::HandOverServer::StartResult::Listening:
+        break;
+    case platform::HandOverServer::StartResult::AlreadyRunning:
+        handOverAlert_ = window_texts::SecondWindow;
+        break;
+    case platform::HandOverServer::StartResult::Failed:
+        handOverAlert_ = HandOverProblemText(handOver_->problem());
+        break;
+    }
+    if (!handOverAlert_.empty())
+        showAlert(handOverAlert_);
+}
+
+std::uint32_t TTrevantForm::ReceiveTrack(const platform::CopyData& message)
+{
+    // The new block is made before the held one is let go, so that a refused
+    // message leaves the held track, receivedCount, deviceNumber, the flags
+    // and Label1 as they were. A running build keeps its own share of the
+    // block it started with; replacing ours does not disturb it.
+    platform::HandOverRefusal refusal{};
+    std::shared_ptr<ReceivedBlock> block = copyReceivedBlock(message.lpData, message.cbData, refusal);
+    if (!block) {
+        RefuseTrack(refusal, message.cbData);
+        return 0;
+    }
+    receivedCount = block->count();
+    receivedTrack = std::move(block);
+    if (deviceNumber != message.dwData)
+        outputNameProposed = false; // the next build proposes a name with the new number
+    deviceNumber = message.dwData;
+    ShowParts(0); // a handed-over track is one part
+    showTakenInput(QString::fromStdString(
+        texts::handOverInputLine(receivedCount, static_cast<std::int32_t>(deviceNumber))));
+    return 0;
+}
+
+void TTrevantForm::RefuseTrack(platform::HandOverRefusal reason, std::uint32_t cbData)
+{
+    showAlert(texts::handOverRefusal(reason, cbData));
+}
