@@ -289,6 +289,8 @@ bool TTrevantForm::StartBuild(const QString& inputName, const QString& outputNam
     job->setFreeOnTerminate(true);
     startedWith_ = parameters();
     applyParameters(*job, startedWith_);
+    outerFilterStrength = startedWith_.outerStrength;
+    innerFilterStrength = startedWith_.innerStrength;
     job->inputName = inputName.toStdString();
     job->foreignTracks = ogrTrackReader();
     job->outputName = outputName.toStdString();
@@ -347,6 +349,8 @@ void TTrevantForm::PotokTerminate(Potok& job)
 {
     // Cancel goes first, so nothing can reach the job that is about to be freed.
     currentWorker = nullptr;
+    if (const std::optional<TrackBounds> bounds = job.bounds())
+        trackBounds = *bounds;
     // What the result view needs is taken now: the job frees its points
     // when this returns.
     finishBuildLines(job);

@@ -74,6 +74,13 @@ public:
     ReceivedTrack receivedTrack;
     std::int32_t receivedCount = 0;
     std::uint32_t deviceNumber = 0;
+    // The bounds of the last track a build of this window drew, for the
+    // resolution rule; all 0 before the first.
+    TrackBounds trackBounds;
+    // The filter bars' positions as their change handlers and the last build
+    // took them, for the band-width rule; 0 until the first of these.
+    int outerFilterStrength = 0;
+    int innerFilterStrength = 0;
     bool buildRunning() const { return currentWorker != nullptr; }
 
     // False, with a red line in Label9 and the inputs enabled, when the

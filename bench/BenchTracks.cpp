@@ -96,7 +96,7 @@ const PreparedTrack& prepare(const Case& c)
     job->computeBounds();
     track.points.assign(job->points.begin(), job->points.begin() + job->pointCount);
     track.firstIndex = job->firstIndex;
-    track.bounds = trackBounds;
+    track.bounds = job->trackBounds;
     track.meanLatitude = job->meanLatitude;
 
     // The rasterizer's size rule, repeated here so that a case whose raster

@@ -18,8 +18,8 @@ void applyParameters(Potok& job, const BuildParameters& p)
     job.earthCurvature = p.earthCurvature ? 1 : 0;
     job.verbose = p.verbose ? 1 : 0;
     job.onlyPart = p.part;
-    outerFilterStrength = p.outerStrength;
-    innerFilterStrength = p.innerStrength;
+    job.outerFilterStrength = p.outerStrength;
+    job.innerFilterStrength = p.innerStrength;
 }
 
 int bandWidthForFilters(int outerStrength, int innerStrength)

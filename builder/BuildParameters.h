@@ -39,8 +39,7 @@ struct BuildParameters {
     int part = 0;                // build this part of the track alone (from 1); 0: the whole track
 };
 
-// Hands the parameters to a job that has not started, the filter strengths
-// to the process-wide values its steps read.
+// Hands the parameters to a job that has not started.
 void applyParameters(Potok& job, const BuildParameters& parameters);
 
 // Stronger point filters thin an outline more, and need a wider band to keep

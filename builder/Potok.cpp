@@ -15,10 +15,6 @@
 
 #include <sys/stat.h>
 
-TrackBounds trackBounds;
-int outerFilterStrength = 0;
-int innerFilterStrength = 0;
-
 namespace {
 
 using platform::FileHandle;
@@ -102,6 +98,13 @@ std::span<const TrackPoint> Potok::drawnTrack() const
 double Potok::longitudeScale() const
 {
     return earthCurvature == 1 ? ground::longitudeFactor(meanLatitude) : 1.0;
+}
+
+std::optional<TrackBounds> Potok::bounds() const
+{
+    if (!boundsFound_)
+        return std::nullopt;
+    return trackBounds;
 }
 
 void Potok::noteWrite(bool written)

@@ -65,6 +65,8 @@ public:
     std::int32_t onlyPart = 0;       // build this part alone (from 1); 0: every part, joined in file order
     std::int32_t filterOuter = 0;
     std::int32_t filterInner = 0;
+    std::int32_t outerFilterStrength = 0; // 1..10, used where filterOuter is set
+    std::int32_t innerFilterStrength = 0; // 1..10, used where filterInner is set
     std::string inputName;
     std::string outputName;
     // When present, the build reads this block and no input file.
@@ -118,6 +120,10 @@ public:
     // the run; empty before the points are read.
     std::span<const TrackPoint> drawnTrack() const;
     double longitudeScale() const;
+    // The bounds of the drawn track, once computeBounds has found them; none
+    // for a build that ended before (no input, no points, a point off the
+    // Earth), so that a front keeps those of its last track that had them.
+    std::optional<TrackBounds> bounds() const;
 
     // ---- steps, public so that tests can drive them one at a time ----
     // Reads inputName into foreignTrack when foreignTracks takes it for a GIS
@@ -166,6 +172,7 @@ public:
     std::int32_t runLength = 0;
     std::int32_t outLatDeg = 0, outLatMicro = 0, outLonDeg = 0, outLonMicro = 0;
     std::int32_t outBreakCode = 0;
+    TrackBounds trackBounds;       // written by computeBounds
     std::int32_t meanLatitude = 0; // whole degrees
     std::int32_t curX = 0, curY = 0;
     float ratioY = 0, ratioX = 0;
@@ -249,6 +256,7 @@ private:
     void finishBuild(Outcome outcome);
 
     bool outerWalkEnded_ = false; // the outer walk ran to its own end
+    bool boundsFound_ = false;    // computeBounds has seen a point
 
     // Writes the cells of the outline stretch `path` (walk order; its first
     // cell is written already, its last is written next) that the straight

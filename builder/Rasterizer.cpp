@@ -179,6 +179,7 @@ void Potok::computeBounds()
     // Point 0 seeds the bounds; its value is among the drawn points.
     trackBounds.minX = trackBounds.maxX = first.x;
     trackBounds.minY = trackBounds.maxY = first.y;
+    boundsFound_ = true;
     for (pointIndex = firstIndex; pointIndex < pointCount; ++pointIndex) {
         const TrackPoint& p = points[static_cast<std::size_t>(pointIndex)];
         trackBounds.minX = std::min(trackBounds.minX, p.x);

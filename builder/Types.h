@@ -1,5 +1,5 @@
 #pragma once
-// Types and program-wide values shared by the build job and its front ends.
+// Types shared by the build job and its front ends.
 #include "platform/HandOverBlock.h"
 #include "values/Track.h"
 
@@ -12,8 +12,8 @@
 // need more than 64 bits.
 __extension__ typedef __int128 Wide;
 
-// Bounds of the drawn track points, micro-degrees. Written by a build's
-// rasterizer; the window's resolution rule reads them between builds.
+// Bounds of the drawn track points, micro-degrees. A build's rasterizer
+// finds them; the window keeps the last build's for its resolution rule.
 struct TrackBounds {
     std::int32_t minX = 0;
     std::int32_t maxX = 0;
@@ -48,9 +48,3 @@ std::shared_ptr<ReceivedBlock> receivedBlockFor(std::uint64_t size, platform::Ha
 std::shared_ptr<ReceivedBlock> copyReceivedBlock(const void* lpData, std::uint32_t cbData,
                                                  platform::HandOverRefusal& refusal);
 
-// Program-wide, written by the front end while no build runs (and by the
-// rasterizer for trackBounds); the thread start and the termination callback
-// order these accesses, so no lock is needed.
-extern TrackBounds trackBounds;
-extern int outerFilterStrength; // 1..10, position of the outer filter bar
-extern int innerFilterStrength; // 1..10, position of the inner filter bar

@@ -123,8 +123,8 @@ FinishedBuild finishedBuild(const Potok& job)
     const std::span<const TrackPoint> drawn = job.drawnTrack();
     if (job.outcome() != Potok::Outcome::NoPoints && finished.wroteFile && !drawn.empty()) {
         finished.track = drawn;
-        finished.frame = {trackBounds.minX, trackBounds.minY, job.longitudeScale(),
-                          (static_cast<std::int64_t>(trackBounds.minX) + trackBounds.maxX) / 2};
+        const TrackBounds& b = job.trackBounds;
+        finished.frame = {b.minX, b.minY, job.longitudeScale(), (static_cast<std::int64_t>(b.minX) + b.maxX) / 2};
     }
     return finished;
 }

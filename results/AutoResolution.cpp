@@ -51,7 +51,6 @@ std::optional<ResolutionEstimate> estimateResolution(const AutoResolutionRequest
     std::int32_t allocated = 0;
     if (probe.readTrack(allocated) == 0)
         return std::nullopt;
-    const TrackBounds kept = trackBounds; // computeBounds writes the shared bounds
     probe.computeBounds();
 
     // The track's length on the ground, longitudes scaled as the build scales
@@ -88,7 +87,6 @@ std::optional<ResolutionEstimate> estimateResolution(const AutoResolutionRequest
         ResolutionRange.hi, std::max<std::int64_t>(e.finestFitting, resolutionWithinStepLimit(stepsAtUnit))));
     probe.resolution = resolution;
     probe.rasterSize(width, height);
-    trackBounds = kept;
     e.resolution = resolution;
     e.outlineSteps = steps(resolution);
     e.rasterCells = width * height;

@@ -61,8 +61,6 @@ private slots:
 void SettingsTest::init()
 {
     removeSettings();
-    trackBounds = TrackBounds{};
-    outerFilterStrength = innerFilterStrength = 0;
 }
 
 void SettingsTest::cleanup()

@@ -167,17 +167,13 @@ private slots:
 
 void WindowTest::init()
 {
-    // As at program start: no settings file, no build yet, and the filter
-    // strengths not yet copied from their bars.
+    // As at program start: no settings file.
     removeSettings();
-    trackBounds = TrackBounds{};
-    outerFilterStrength = innerFilterStrength = 0;
 }
 
 void WindowTest::cleanup()
 {
     removeSettings();
-    trackBounds = TrackBounds{};
 }
 
 void WindowTest::trackBarsKeepEvenPositions_data()
@@ -314,8 +310,8 @@ void WindowTest::bandWidthRule()
     for (const auto& [bar, position] : moves)
         (bar == 3 ? form.TrackBar3 : form.TrackBar4)->setValue(position);
     QCOMPARE(form.TrackBar2->value(), bandWidth);
-    QCOMPARE(outerFilterStrength, form.TrackBar3->value());
-    QCOMPARE(innerFilterStrength, form.TrackBar4->value());
+    QCOMPARE(form.outerFilterStrength, form.TrackBar3->value());
+    QCOMPARE(form.innerFilterStrength, form.TrackBar4->value());
     QCOMPARE(form.Label8->text(), DeviationText(bandWidth, form.TrackBar1->value()));
 }
 
@@ -351,7 +347,7 @@ void WindowTest::resolutionRule()
     ScriptedDialogs dialogs;
     TTrevantForm form({}, &dialogs);
     // The bounds as the last build of this run left them.
-    trackBounds = TrackBounds{37000000, 37000000 + spanX, 55000000, 55000000 + spanY};
+    form.trackBounds = TrackBounds{37000000, 37000000 + spanX, 55000000, 55000000 + spanY};
     form.TrackBar1->setValue(600);
     form.TrackBar2->setValue(36);
     if (trigger == QLatin1String("CheckBox2 unchecked"))
@@ -387,7 +383,7 @@ void WindowTest::defaultSettingsButton()
 {
     ScriptedDialogs dialogs;
     TTrevantForm form({}, &dialogs);
-    trackBounds = TrackBounds{0, 250000, 0, 0};
+    form.trackBounds = TrackBounds{0, 250000, 0, 0};
     form.CheckBox1->setChecked(true);
     form.CheckBox2->setChecked(false);
     form.CheckBox3->setChecked(false);
@@ -410,8 +406,8 @@ void WindowTest::defaultSettingsButton()
     QCOMPARE(form.TrackBar2->value(), 20);
     QCOMPARE(form.TrackBar3->value(), 2);
     QCOMPARE(form.TrackBar4->value(), 2);
-    QCOMPARE(outerFilterStrength, 2);
-    QCOMPARE(innerFilterStrength, 2);
+    QCOMPARE(form.outerFilterStrength, 2);
+    QCOMPARE(form.innerFilterStrength, 2);
     QCOMPARE(readSettings(), QStringLiteral("50\n20\n2\n2\n%1\n%2\n").arg(openFolder, saveFolder).toUtf8());
     QVERIFY(!form.CheckBox1->isChecked());
     for (QCheckBox* box : {form.CheckBox2, form.CheckBox3, form.CheckBox4, form.CheckBox5, form.CheckBox6})

@@ -34,8 +34,8 @@ TEST(BuildParameters, EveryParameterReachesTheJob)
     applyParameters(job, p);
     EXPECT_EQ(job.resolution, 122);
     EXPECT_EQ(job.bandWidth, 36);
-    EXPECT_EQ(outerFilterStrength, 7);
-    EXPECT_EQ(innerFilterStrength, 9);
+    EXPECT_EQ(job.outerFilterStrength, 7);
+    EXPECT_EQ(job.innerFilterStrength, 9);
     EXPECT_EQ(job.filterOuter, 0);
     EXPECT_EQ(job.filterInner, 0);
     EXPECT_EQ(job.buildOuter, 0);
@@ -50,7 +50,7 @@ TEST(BuildParameters, EveryParameterReachesTheJob)
     EXPECT_EQ(job.closeTrack, 0);
     EXPECT_EQ(job.earthCurvature, 1);
     EXPECT_EQ(job.verbose, 0);
-    EXPECT_EQ(outerFilterStrength, 2);
+    EXPECT_EQ(job.outerFilterStrength, 2);
 }
 
 TEST(BuildParameters, DeviationInWholeMetresIsWhatTheReadoutAlwaysPrinted)

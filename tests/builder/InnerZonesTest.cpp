@@ -127,8 +127,8 @@ Traced traceHoles(const std::vector<std::string>& picture, const Setup& setup = 
     job.filterInner = setup.filter ? 1 : 0;
     job.verbose = setup.verbose ? 1 : 0;
     job.stepCount = OuterSteps;
-    trackBounds = TrackBounds{Origin, Origin + 1000, Origin, Origin + 1000};
-    innerFilterStrength = setup.strength;
+    job.trackBounds = TrackBounds{Origin, Origin + 1000, Origin, Origin + 1000};
+    job.innerFilterStrength = setup.strength;
     job.outputFile = std::tmpfile();
 
     Raster raster = rasterFrom(picture);

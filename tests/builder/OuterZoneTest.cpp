@@ -70,8 +70,8 @@ Walk walk(const Picture& picture, const WalkOptions& o = {})
     job.resolution = o.resolution;
     job.bandWidth = 0;
     job.earthCurvature = 0;
-    outerFilterStrength = o.strength;
-    trackBounds = o.bounds;
+    job.outerFilterStrength = o.strength;
+    job.trackBounds = o.bounds;
     if (o.onVerboseLine)
         status.onAlert = [&](int n) { o.onVerboseLine(job, n); };
     Walk w;
@@ -470,7 +470,7 @@ TEST(CellPoint, ConvertsBackWithTheRasterizersGeometry)
     job.bandWidth = 10;
     job.resolution = 20;
     job.meanLatitude = 55;
-    trackBounds = {37000000, 37100000, 55000000, 55100000};
+    job.trackBounds = {37000000, 37100000, 55000000, 55100000};
     Raster raster;
     ASSERT_TRUE(raster.setSize(200, 100));
     auto written = [&](CellPos cell) {

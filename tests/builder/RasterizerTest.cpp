@@ -46,7 +46,7 @@ Drawn draw(const std::vector<TrackPoint>& points, const DrawOptions& o = {})
     Drawn d;
     job.computeBounds();
     d.firstIndex = job.firstIndex;
-    d.bounds = trackBounds;
+    d.bounds = job.trackBounds;
     d.meanLatitude = job.meanLatitude;
     d.held = job.drawTrack(d.raster);
     return d;
@@ -371,8 +371,9 @@ TEST(Antimeridian, TrackAcrossIsBuiltTheShortWay)
     const BuildResult r = runBuild(in, dir.path("out.plt"));
     ASSERT_EQ(r.outcome, Potok::Outcome::Completed);
     // The bounds run on past 180 from the first point.
-    EXPECT_EQ(trackBounds.minX, plt::toMicroDegrees(179.95));
-    EXPECT_EQ(trackBounds.maxX, plt::toMicroDegrees(-179.95) + 360000000);
+    ASSERT_TRUE(r.bounds);
+    EXPECT_EQ(r.bounds->minX, plt::toMicroDegrees(179.95));
+    EXPECT_EQ(r.bounds->maxX, plt::toMicroDegrees(-179.95) + 360000000);
     const std::vector<std::int64_t> lons = writtenLongitudes(readFile(dir.path("out.plt")));
     ASSERT_GT(lons.size(), 8u);
     bool east = false, west = false;
@@ -386,9 +387,11 @@ TEST(Antimeridian, TrackAcrossIsBuiltTheShortWay)
     // The same track starting in the west runs on past -180.
     const std::string back = dir.write(
         "back.plt", trackFile({{65.0, -179.95}, {65.004, -179.985}, {65.004, 179.985}, {65.0, 179.95}}));
-    ASSERT_EQ(runBuild(back, dir.path("back-out.plt")).outcome, Potok::Outcome::Completed);
-    EXPECT_EQ(trackBounds.maxX, plt::toMicroDegrees(-179.95));
-    EXPECT_EQ(trackBounds.minX, plt::toMicroDegrees(179.95) - 360000000);
+    const BuildResult b = runBuild(back, dir.path("back-out.plt"));
+    ASSERT_EQ(b.outcome, Potok::Outcome::Completed);
+    ASSERT_TRUE(b.bounds);
+    EXPECT_EQ(b.bounds->maxX, plt::toMicroDegrees(-179.95));
+    EXPECT_EQ(b.bounds->minX, plt::toMicroDegrees(179.95) - 360000000);
 }
 
 // A track that truly goes round the globe gains nothing from the other way:

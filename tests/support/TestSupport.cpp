@@ -28,6 +28,7 @@ BuildResult runBuild(const std::string& input, const std::string& output, const 
     result.progress = status.progress;
     result.pointLines = job.pointLinesWritten;
     result.innerZones = job.innerZonesWritten;
+    result.bounds = job.bounds();
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct BuildResult {
     std::vector<int> progress;
     std::int64_t pointLines = 0;
     int innerZones = 0;
+    std::optional<TrackBounds> bounds;
     bool terminateCallbackRan = false;
 };
 
