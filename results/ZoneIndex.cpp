@@ -10,9 +10,11 @@
 
 namespace {
 
-// About this many cells an edge: most cells of a corridor's box then hold no
-// edge, and a row of cells holds few.
-constexpr double CellsPerEdge = 4.0;
+// Cells half as wide as the zones' typical edge: most fixes of a trip lie
+// well inside a corridor, in cells that no edge touches, and a row of cells
+// holds few edges. At least a few cells an edge, at most a few million cells
+// (a byte each).
+constexpr double CellsPerEdgeAtLeast = 256.0;
 constexpr int MaxSide = 4096;
 constexpr double MaxCells = 4.0 * 1024 * 1024;
 
@@ -79,7 +81,15 @@ ZoneIndex::ZoneIndex(const ZonePolygons& zones) : hasPermitted_(zones.hasPermitt
         maxY_ = std::max(maxY_, e.ay);
     }
     const double width = maxX_ - minX_, height = maxY_ - minY_;
-    const double cells = std::min(MaxCells, CellsPerEdge * static_cast<double>(edges_.size()));
+    std::vector<double> lengths;
+    lengths.reserve(edges_.size());
+    for (const Edge& e : edges_)
+        lengths.push_back(std::max(std::fabs(e.bx - e.ax), std::fabs(e.by - e.ay)));
+    std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2), lengths.end());
+    const double side = lengths[lengths.size() / 2] / 2;
+    const double byLength = side > 0 ? std::max(width, side) * std::max(height, side) / (side * side) : 0.0;
+    const double cells =
+        std::min(MaxCells, std::max(byLength, CellsPerEdgeAtLeast * static_cast<double>(edges_.size())));
     if (width > 0 && height > 0) {
         columns_ = static_cast<int>(std::clamp(std::sqrt(cells * width / height), 1.0, double(MaxSide)));
         rows_ = static_cast<int>(std::clamp(cells / columns_, 1.0, double(MaxSide)));
@@ -105,10 +115,30 @@ ZoneIndex::ZoneIndex(const ZonePolygons& zones) : hasPermitted_(zones.hasPermitt
         for (int r = rowOf(std::min(e.ay, e.by)), last = rowOf(std::max(e.ay, e.by)); r <= last; ++r)
             rowEdges_[fill[static_cast<std::size_t>(r)]++] = static_cast<std::uint32_t>(i);
     }
+    const auto middle = [&](std::uint32_t i) { return (edges_[i].ax + edges_[i].bx) / 2; };
+    rowMiddle_.resize(rowEdges_.size());
+    rowHalfWidth_.assign(static_cast<std::size_t>(rows_), 0.0);
+    for (int r = 0; r < rows_; ++r) {
+        const auto begin = rowEdges_.begin() + rowStart_[static_cast<std::size_t>(r)];
+        const auto end = rowEdges_.begin() + rowStart_[static_cast<std::size_t>(r) + 1];
+        std::sort(begin, end, [&](std::uint32_t a, std::uint32_t b) { return middle(a) < middle(b); });
+        for (auto it = begin; it != end; ++it) {
+            rowMiddle_[static_cast<std::size_t>(it - rowEdges_.begin())] = middle(*it);
+            rowHalfWidth_[static_cast<std::size_t>(r)] =
+                std::max(rowHalfWidth_[static_cast<std::size_t>(r)], std::fabs(edges_[*it].bx - edges_[*it].ax) / 2);
+        }
+    }
 
     cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), Unknown);
     for (std::size_t i = 0; i < edges_.size(); ++i)
         markEdge(i);
+}
+
+std::uint32_t ZoneIndex::firstFrom(int row, double x) const
+{
+    const auto begin = rowMiddle_.begin() + rowStart_[static_cast<std::size_t>(row)];
+    const auto end = rowMiddle_.begin() + rowStart_[static_cast<std::size_t>(row) + 1];
+    return static_cast<std::uint32_t>(std::lower_bound(begin, end, x) - rowMiddle_.begin());
 }
 
 int ZoneIndex::rowOf(double y) const
@@ -157,8 +187,10 @@ FixPlace ZoneIndex::exactPlace(double x, double y) const
     // lies on the ring; bit 2: the ring is in flipped_ already.
     constexpr std::uint8_t Odd = 1, OnRing = 2, Listed = 4;
     const int row = rowOf(y);
-    for (std::uint32_t k = rowStart_[static_cast<std::size_t>(row)]; k < rowStart_[static_cast<std::size_t>(row) + 1];
-         ++k) {
+    // Edges wholly west of the fix neither cross its eastward ray nor hold it.
+    // The margin covers the rounding of the middles.
+    const double west = x - rowHalfWidth_[static_cast<std::size_t>(row)] * (1 + 0x1p-40) - 0x1p-40 * std::fabs(x);
+    for (std::uint32_t k = firstFrom(row, west); k < rowStart_[static_cast<std::size_t>(row) + 1]; ++k) {
         const Edge& e = edges_[rowEdges_[k]];
         if (y < std::min(e.ay, e.by) || y > std::max(e.ay, e.by) || x > std::max(e.ax, e.bx))
             continue;
@@ -249,8 +281,13 @@ double ZoneIndex::metresToEdge(double lat, double lon, FixPlace place) const
             if (std::max(0.0, rowGap(r) - cellH_ * sy) >= best)
                 continue;
             any = true;
-            for (std::uint32_t k = rowStart_[static_cast<std::size_t>(r)];
-                 k < rowStart_[static_cast<std::size_t>(r) + 1]; ++k) {
+            // Only edges whose middles lie within the best distance found
+            // (and the row's widest half-edge) east or west of the fix.
+            const double reach = std::isfinite(best) ? best / sx + rowHalfWidth_[static_cast<std::size_t>(r)] * 1.001
+                                                     : std::numeric_limits<double>::infinity();
+            const std::uint32_t end = rowStart_[static_cast<std::size_t>(r) + 1];
+            for (std::uint32_t k = std::isfinite(reach) ? firstFrom(r, lon - reach) : rowStart_[static_cast<std::size_t>(r)];
+                 k < end && rowMiddle_[k] <= lon + reach; ++k) {
                 const Edge& e = edges_[rowEdges_[k]];
                 if ((permittedOnly && e.ring >= forbiddenFrom_) || (forbiddenOnly && e.ring < forbiddenFrom_))
                     continue;

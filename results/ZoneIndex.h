@@ -62,9 +62,16 @@ private:
     double cellW_ = 1, cellH_ = 1;
     int columns_ = 1, rows_ = 1;
     // For each row of cells, the edges whose latitudes reach into it
-    // (rowStart_[r] .. rowStart_[r + 1] in rowEdges_).
+    // (rowStart_[r] .. rowStart_[r + 1] in rowEdges_), in the order of the
+    // longitudes of their middles (rowMiddle_), and the widest half-extent
+    // in longitude of an edge of the row: an edge whose middle lies more than
+    // that west of a fix lies wholly west of it.
     std::vector<std::uint32_t> rowStart_;
     std::vector<std::uint32_t> rowEdges_;
+    std::vector<double> rowMiddle_;
+    std::vector<double> rowHalfWidth_;
+    // The first edge of row r whose middle lies at `x` or east of it.
+    std::uint32_t firstFrom(int row, double x) const;
     // Each cell's state; cells no edge touches learn theirs on first use.
     mutable std::vector<CellState> cells_;
     // Scratch for the ray: the crossing parity of each ring.
