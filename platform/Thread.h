@@ -27,12 +27,13 @@ inline void cpuRelax()
 #endif
 }
 
-// Looks at ready() until it holds or `until` has come; whether it holds.
-template <class Ready>
-bool spinUntil(Ready ready, std::chrono::steady_clock::time_point until)
+// Looks at ready() until it holds or `until` has come by `clock`; whether it
+// holds.
+template <class Ready, class Clock = std::chrono::steady_clock>
+bool spinUntil(Ready ready, typename Clock::time_point until, const Clock& clock = {})
 {
     while (!ready()) {
-        if (std::chrono::steady_clock::now() >= until)
+        if (clock.now() >= until)
             return false;
         cpuRelax();
     }
@@ -45,13 +46,20 @@ bool spinUntil(Ready ready, std::chrono::steady_clock::time_point until)
 // needs, and every wait costs the whole look. So a look that ran out makes
 // the next waits sleep at once, twice as many after each look that ran out
 // again (up to MaxSkip), and one that succeeds ends that.
-class BurstWait {
+//
+// The clock is the system's steady one; a test hands in one of its own, so
+// that whether a look ran out does not depend on how the machine schedules
+// the test.
+template <class Clock = std::chrono::steady_clock>
+class BasicBurstWait {
 public:
     static constexpr unsigned MaxSkip = 1024;
 
+    explicit BasicBurstWait(Clock clock = {}) : clock_(clock) {}
+
     // Whether ready() holds, looked at until `until` unless skipping.
     template <class Ready>
-    bool look(Ready ready, std::chrono::steady_clock::time_point until)
+    bool look(Ready ready, typename Clock::time_point until)
     {
         // Relaxed: a waiter's own bookkeeping; concurrent waiters only share
         // a guess.
@@ -60,7 +68,7 @@ public:
             skip_.store(skip - 1, std::memory_order_relaxed);
             return ready();
         }
-        if (spinUntil(ready, until)) {
+        if (spinUntil(ready, until, clock_)) {
             ranOut_.store(0, std::memory_order_relaxed);
             return true;
         }
@@ -71,9 +79,12 @@ public:
     }
 
 private:
+    [[no_unique_address]] Clock clock_;
     std::atomic<unsigned> skip_{0};   // waits left that do not look
     std::atomic<unsigned> ranOut_{0}; // length of the last skip
 };
+
+using BurstWait = BasicBurstWait<>;
 
 class MainThread {
 public:

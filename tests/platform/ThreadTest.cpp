@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -145,32 +147,69 @@ TEST(Thread, BodyReadsAndWritesNumbersWithADecimalPointUnderAnyLocale)
 }
 #endif
 
+namespace {
+
+// A clock that stands still until the test moves it.
+struct ManualClock {
+    using duration = std::chrono::steady_clock::duration;
+    using time_point = std::chrono::steady_clock::time_point;
+    const time_point* at;
+    time_point now() const { return *at; }
+};
+
+// How many waits skipped between the waits that looked to the end (those
+// that looked more than once), from the looks each wait took.
+std::vector<int> skipRuns(const std::vector<int>& looksPerWait)
+{
+    std::vector<int> runs;
+    for (int looks : looksPerWait) {
+        if (looks > 1)
+            runs.push_back(0);
+        else if (!runs.empty())
+            ++runs.back();
+    }
+    return runs;
+}
+
+} // namespace
+
 TEST(BurstWait, LookThatRunsOutMakesTheNextWaitsSleepAtOnceTwiceAsManyEachTime)
 {
     // Under more runnable threads than processors a busy wait only takes the
     // processor away from the thread it waits for: after a look that ran out
     // the next waits must not look, and a look that succeeds ends that.
-    platform::BurstWait wait;
+    using namespace std::chrono_literals;
+    ManualClock::time_point at{};
+    platform::BasicBurstWait<ManualClock> wait(ManualClock{&at});
+    // Each look takes a microsecond by the wait's clock: a wait that looks
+    // until 3 us from now looks three times and runs out; one that skips
+    // looks once.
     int looks = 0;
-    const auto never = [&] { return ++looks, false; };
-    // A look that does not skip calls ready() until this time has passed: more
-    // than once, unless the test's thread sleeps the whole 50 ms through.
-    const auto soon = [] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(50); };
-    auto looksOf = [&](auto ready) {
-        looks = 0;
-        wait.look(ready, soon());
-        return looks;
+    const auto never = [&] {
+        ++looks;
+        at += 1us;
+        return false;
     };
-    EXPECT_GT(looksOf(never), 1); // ran out: skip 1
-    EXPECT_EQ(looksOf(never), 1);
-    EXPECT_GT(looksOf(never), 1); // ran out again: skip 2
-    EXPECT_EQ(looksOf(never), 1);
-    EXPECT_EQ(looksOf(never), 1);
-    EXPECT_GT(looksOf(never), 1); // skip 4
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(looksOf(never), 1);
-    EXPECT_TRUE(wait.look([] { return true; }, soon())); // success ends it
-    EXPECT_GT(looksOf(never), 1); // skip 1 again
-    EXPECT_EQ(looksOf(never), 1);
-    EXPECT_GT(looksOf(never), 1);
+    auto looksOfWaits = [&](int waits) {
+        std::vector<int> perWait;
+        for (int i = 0; i < waits; ++i) {
+            looks = 0;
+            EXPECT_FALSE(wait.look(never, at + 3us));
+            perWait.push_back(looks);
+        }
+        return perWait;
+    };
+    constexpr int Max = static_cast<int>(platform::BurstWait::MaxSkip);
+    std::vector<int> doubling;
+    int waits = 0;
+    for (int skip = 1; skip <= Max; skip *= 2)
+        doubling.push_back(skip), waits += 1 + skip;
+    doubling.push_back(Max); // and no further
+    waits += 1 + Max;
+    const std::vector<int> perWait = looksOfWaits(waits);
+    EXPECT_EQ(perWait.front(), 3);
+    EXPECT_EQ(skipRuns(perWait), doubling);
+
+    EXPECT_TRUE(wait.look([] { return true; }, at + 3us)); // success ends it
+    EXPECT_EQ(skipRuns(looksOfWaits(2 + 1 + 2)), (std::vector<int>{1, 2}));
 }
