@@ -115,159 +115,245 @@ const char* cliUsage()
     return usage.c_str();
 }
 
-CliParse parseCliOptions(const std::vector<std::string>& args)
-{
-    CliParse result;
-    CliOptions& o = result.options;
-    std::vector<std::string> positional;
+namespace {
+
+// What follows an option's name on the command line.
+enum class Operand {
+    None,
+    Number,   // missing: "missing value"; an empty one is a number badly written
+    FileName, // missing or empty: "missing file name"
+};
+
+// A parse under way: the options set so far, and what the checks after the
+// last argument need to know of how they were set.
+struct Parsing {
+    CliParse& result;
     bool minResolutionGiven = false;
-    auto fail = [&](std::string message) {
-        result.action = CliParse::Action::UsageError;
-        result.error = std::move(message);
-        return result;
-    };
+    CliOptions& options() { return result.options; }
+};
 
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size())
-                return false;
-            out = args[++i];
-            return true;
-        };
-        std::string text;
-        std::string error;
-        struct Ranged {
-            const char* name;
-            ParameterRange range;
-            int* target;
-        };
-        const Ranged ranged[] = {
-            {"--resolution", ResolutionRange, &o.resolution},
-            {"--min-resolution", ResolutionRange, &o.minResolution},
-            {"--band-width", BandWidthRange, &o.bandWidth},
-            {"--outer-filter", FilterStrengthRange, &o.outerStrength},
-            {"--inner-filter", FilterStrengthRange, &o.innerStrength},
-            {"--part", {1, INT_MAX, false}, &o.part},
-        };
-        if (arg == "--resolution" && i + 1 < args.size() && args[i + 1] == "auto") {
-            o.autoResolution = true;
-            ++i;
-            continue;
-        }
-        bool handled = false;
-        for (const Ranged& r : ranged) {
-            if (arg == r.name) {
-                if (!value(text))
-                    return fail(std::string(r.name) + ": missing value");
-                if (!parseRanged(r.name, text, r.range, *r.target, error))
-                    return fail(error);
-                if (r.target == &o.minResolution)
-                    minResolutionGiven = true;
-                else if (r.target == &o.resolution)
-                    o.autoResolution = false;
-                handled = true;
-            }
-        }
-        if (handled)
-            continue;
-        if (arg == "-h" || arg == "--help") {
-            result.action = CliParse::Action::Help;
-            return result;
-        } else if (arg == "--version") {
-            result.action = CliParse::Action::Version;
-            return result;
-        } else if (arg == "--no-outer-filter") {
-            o.filterOuter = false;
-        } else if (arg == "--no-inner-filter") {
-            o.filterInner = false;
-        } else if (arg == "--no-outer") {
-            o.buildOuter = false;
-        } else if (arg == "--no-inner") {
-            o.buildInner = false;
-        } else if (arg == "--close") {
-            o.closeTrack = true;
-        } else if (arg == "--no-curvature") {
-            o.earthCurvature = false;
-        } else if (arg == "--verbose") {
-            o.verbose = true;
-        } else if (arg == "--allow-incomplete") {
-            o.allowIncomplete = true;
-        } else if (arg == "--received") {
-            if (!value(o.receivedBlock) || o.receivedBlock.empty())
-                return fail("--received: missing file name");
-        } else if (arg == "--device") {
-            if (!value(text))
-                return fail("--device: missing value");
-            long long device = 0;
-            auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), device);
-            if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || device < -2147483648LL ||
-                device > 4294967295LL)
-                return fail("--device: expected a 32-bit device number, got '" + text + "'");
-            o.device = device;
-        } else if (arg == "--export") {
-            if (!value(text) || text.empty())
-                return fail("--export: missing file name");
-            const auto format = exportFormatFor(text);
-            if (!format)
-                return fail("--export: unknown format of '" + text +
-                            "'; the name must end in .geojson, .kml, .wkt, .gpkg, .shp or .fgb");
-            if (writtenByOgr(*format) && !ogrBuilt())
-                return fail("--export: '" + text +
-                            "' needs GDAL, which this build is without; .geojson, .kml and .wkt are written");
-            o.exports.push_back(text);
-        } else if (arg == "--max-vertices") {
-            int limit = 0;
-            if (!value(text))
-                return fail("--max-vertices: missing value");
-            if (!parseRanged("--max-vertices", text, {1, INT_MAX, false}, limit, error))
-                return fail(error);
-            o.maxVertices = limit;
-        } else if (arg == "--preview") {
-            if (!value(o.preview) || o.preview.empty())
-                return fail("--preview: missing file name");
-            if (!endsWithNoCase(o.preview, ".png"))
-                return fail("--preview: the picture is written as PNG; the name must end in .png, got '" +
-                            o.preview + "'");
-            if (!previewBuilt())
-                return fail("--preview: the picture needs Qt, which this build is without");
-        } else if (arg == "--") {
-            positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-            break;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return fail("unknown option '" + arg + "'");
-        } else {
-            positional.push_back(arg);
-        }
+// What an option does with its operand (empty for Operand::None); false,
+// with the message in `error`, when it refuses it.
+using Take = bool (*)(Parsing& p, const char* name, const std::string& operand, std::string& error);
+
+struct OptionRule {
+    const char* name;
+    Operand operand;
+    Take take;
+};
+
+inline constexpr ParameterRange CountRange{1, INT_MAX, false};
+
+template <auto Field, ParameterRange Range>
+bool takeNumber(Parsing& p, const char* name, const std::string& text, std::string& error)
+{
+    return parseRanged(name, text, Range, p.options().*Field, error);
+}
+
+template <auto Field, bool Value>
+bool takeSwitch(Parsing& p, const char*, const std::string&, std::string&)
+{
+    p.options().*Field = Value;
+    return true;
+}
+
+template <CliParse::Action Action>
+bool takeAction(Parsing& p, const char*, const std::string&, std::string&)
+{
+    p.result.action = Action;
+    return true;
+}
+
+// A number, or "auto"; the later of the two wins.
+bool takeResolution(Parsing& p, const char* name, const std::string& text, std::string& error)
+{
+    CliOptions& o = p.options();
+    o.autoResolution = text == "auto";
+    return o.autoResolution || parseRanged(name, text, ResolutionRange, o.resolution, error);
+}
+
+bool takeMinResolution(Parsing& p, const char* name, const std::string& text, std::string& error)
+{
+    p.minResolutionGiven = true;
+    return parseRanged(name, text, ResolutionRange, p.options().minResolution, error);
+}
+
+// The hand-over's device numbers are 32 bits, written signed or unsigned.
+bool takeDevice(Parsing& p, const char*, const std::string& text, std::string& error)
+{
+    long long device = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, device);
+    if (text.empty() || ec != std::errc() || ptr != end || device < -2147483648LL || device > 4294967295LL) {
+        error = "--device: expected a 32-bit device number, got '" + text + "'";
+        return false;
     }
+    p.options().device = device;
+    return true;
+}
 
+bool takeReceived(Parsing& p, const char*, const std::string& path, std::string&)
+{
+    p.options().receivedBlock = path;
+    return true;
+}
+
+// The format is told by the name's ending; one written through GDAL is
+// refused at once by a build without it, before any build is run.
+bool takeExport(Parsing& p, const char*, const std::string& path, std::string& error)
+{
+    const auto format = exportFormatFor(path);
+    if (!format) {
+        error = "--export: unknown format of '" + path +
+                "'; the name must end in .geojson, .kml, .wkt, .gpkg, .shp or .fgb";
+        return false;
+    }
+    if (writtenByOgr(*format) && !ogrBuilt()) {
+        error = "--export: '" + path + "' needs GDAL, which this build is without; .geojson, .kml and .wkt are written";
+        return false;
+    }
+    p.options().exports.push_back(path);
+    return true;
+}
+
+bool takeMaxVertices(Parsing& p, const char* name, const std::string& text, std::string& error)
+{
+    int limit = 0;
+    if (!parseRanged(name, text, CountRange, limit, error))
+        return false;
+    p.options().maxVertices = limit;
+    return true;
+}
+
+bool takePreview(Parsing& p, const char*, const std::string& path, std::string& error)
+{
+    p.options().preview = path;
+    if (!endsWithNoCase(path, ".png")) {
+        error = "--preview: the picture is written as PNG; the name must end in .png, got '" + path + "'";
+        return false;
+    }
+    if (!previewBuilt()) {
+        error = "--preview: the picture needs Qt, which this build is without";
+        return false;
+    }
+    return true;
+}
+
+// Every option, in the order of the help. Each is taken as it comes, left to
+// right: the first refused one is the error, and help or version ends the
+// parse where it stands.
+constexpr OptionRule Options[] = {
+    {"--resolution", Operand::Number, takeResolution},
+    {"--min-resolution", Operand::Number, takeMinResolution},
+    {"--band-width", Operand::Number, takeNumber<&CliOptions::bandWidth, BandWidthRange>},
+    {"--outer-filter", Operand::Number, takeNumber<&CliOptions::outerStrength, FilterStrengthRange>},
+    {"--inner-filter", Operand::Number, takeNumber<&CliOptions::innerStrength, FilterStrengthRange>},
+    {"--no-outer-filter", Operand::None, takeSwitch<&CliOptions::filterOuter, false>},
+    {"--no-inner-filter", Operand::None, takeSwitch<&CliOptions::filterInner, false>},
+    {"--no-outer", Operand::None, takeSwitch<&CliOptions::buildOuter, false>},
+    {"--no-inner", Operand::None, takeSwitch<&CliOptions::buildInner, false>},
+    {"--close", Operand::None, takeSwitch<&CliOptions::closeTrack, true>},
+    {"--no-curvature", Operand::None, takeSwitch<&CliOptions::earthCurvature, false>},
+    {"--verbose", Operand::None, takeSwitch<&CliOptions::verbose, true>},
+    {"--part", Operand::Number, takeNumber<&CliOptions::part, CountRange>},
+    {"--received", Operand::FileName, takeReceived},
+    {"--device", Operand::Number, takeDevice},
+    {"--export", Operand::FileName, takeExport},
+    {"--max-vertices", Operand::Number, takeMaxVertices},
+    {"--allow-incomplete", Operand::None, takeSwitch<&CliOptions::allowIncomplete, true>},
+    {"--preview", Operand::FileName, takePreview},
+    {"-h", Operand::None, takeAction<CliParse::Action::Help>},
+    {"--help", Operand::None, takeAction<CliParse::Action::Help>},
+    {"--version", Operand::None, takeAction<CliParse::Action::Version>},
+};
+
+const OptionRule* optionNamed(const std::string& arg)
+{
+    for (const OptionRule& rule : Options)
+        if (arg == rule.name)
+            return &rule;
+    return nullptr;
+}
+
+// What the options and the file names mean together, once all are read.
+bool settle(Parsing& p, const std::vector<std::string>& positional, std::string& error)
+{
+    CliOptions& o = p.options();
     if (!o.receivedBlock.empty()) {
         if (!o.device)
-            return fail("--received needs --device N");
-        if (positional.size() != 1)
-            return fail("--received takes exactly one file name: OUTPUT.plt");
-        o.output = positional[0];
+            error = "--received needs --device N";
+        else if (positional.size() != 1)
+            error = "--received takes exactly one file name: OUTPUT.plt";
+        else
+            o.output = positional[0];
     } else {
         if (o.device)
-            return fail("--device goes with --received");
-        if (positional.size() != 2)
-            return fail("expected INPUT.plt and OUTPUT.plt");
-        o.input = positional[0];
-        o.output = positional[1];
-        if (!ogrBuilt() && readsWithOgr(o.input))
-            return fail("'" + o.input +
+            error = "--device goes with --received";
+        else if (positional.size() != 2)
+            error = "expected INPUT.plt and OUTPUT.plt";
+        else {
+            o.input = positional[0];
+            o.output = positional[1];
+            if (!ogrBuilt() && readsWithOgr(o.input))
+                error = "'" + o.input +
                         "' is a GIS track, which needs GDAL; this build is without it and reads PLT tracks and "
-                        "hand-over blocks (--received)");
+                        "hand-over blocks (--received)";
+        }
     }
-    if (minResolutionGiven && !o.autoResolution)
-        return fail("--min-resolution goes with --resolution auto");
-    if (o.maxVertices && o.exports.empty())
-        return fail("--max-vertices goes with --export");
+    if (!error.empty())
+        return false;
+    if (p.minResolutionGiven && !o.autoResolution)
+        error = "--min-resolution goes with --resolution auto";
+    else if (o.maxVertices && o.exports.empty())
+        error = "--max-vertices goes with --export";
     // Nothing may be written over the track, the block or another output,
     // whatever the names (results/AfterBuild.h): checked before anything is
     // opened.
-    if (const std::optional<FileClash> clash = fileClash(afterBuildRequest(o)))
-        return fail(clashText(*clash));
+    else if (const std::optional<FileClash> clash = fileClash(afterBuildRequest(o)))
+        error = clashText(*clash);
+    return error.empty();
+}
+
+} // namespace
+
+CliParse parseCliOptions(const std::vector<std::string>& args)
+{
+    CliParse result;
+    Parsing parsing{result};
+    std::vector<std::string> positional;
+    std::string error;
+    for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        }
+        const OptionRule* rule = optionNamed(arg);
+        if (!rule) {
+            if (arg.size() > 1 && arg[0] == '-')
+                error = "unknown option '" + arg + "'";
+            else
+                positional.push_back(arg);
+            continue;
+        }
+        std::string operand;
+        if (rule->operand != Operand::None) {
+            if (i + 1 >= args.size() || (rule->operand == Operand::FileName && args[i + 1].empty())) {
+                error = std::string(rule->name) +
+                        (rule->operand == Operand::FileName ? ": missing file name" : ": missing value");
+                break;
+            }
+            operand = args[++i];
+        }
+        if (rule->take(parsing, rule->name, operand, error) && result.action != CliParse::Action::Run)
+            return result;
+    }
+    if (error.empty())
+        settle(parsing, positional, error);
+    if (!error.empty()) {
+        result.action = CliParse::Action::UsageError;
+        result.error = std::move(error);
+    }
     return result;
 }
 

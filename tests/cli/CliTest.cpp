@@ -159,6 +159,96 @@ TEST(CliOptions, DefaultsAndEvenRule)
     EXPECT_EQ(parseCliOptions({"--version"}).action, CliParse::Action::Version);
 }
 
+TEST(CliOptions, EachOptionRefusesWhatItCannotTakeWithItsOwnMessage)
+{
+    // The messages are the command line's interface: scripts match them.
+    using Action = CliParse::Action;
+    const struct {
+        std::vector<std::string> args;
+        Action action;
+        const char* error;
+    } cases[] = {
+        // A missing operand: a number's, and a file name's, which may not be empty either.
+        {{"--band-width"}, Action::UsageError, "--band-width: missing value"},
+        {{"--device"}, Action::UsageError, "--device: missing value"},
+        {{"--max-vertices"}, Action::UsageError, "--max-vertices: missing value"},
+        {{"--received", ""}, Action::UsageError, "--received: missing file name"},
+        {{"--export", "", "i", "o"}, Action::UsageError, "--export: missing file name"},
+        {{"--preview"}, Action::UsageError, "--preview: missing file name"},
+        // Operands out of range or badly written.
+        {{"--part", "0", "i", "o"}, Action::UsageError, "--part: expected a whole number from 1 to 2147483647, got '0'"},
+        {{"--resolution", "31x", "i", "o"}, Action::UsageError,
+         "--resolution: expected a whole number from 10 to 1000 (odd values go to the next even one), got '31x'"},
+        {{"--min-resolution", "auto", "--resolution", "auto", "i", "o"}, Action::UsageError,
+         "--min-resolution: expected a whole number from 10 to 1000 (odd values go to the next even one), got 'auto'"},
+        {{"--device", "4294967296", "--received", "b", "o"}, Action::UsageError,
+         "--device: expected a 32-bit device number, got '4294967296'"},
+        {{"--device", "-2147483649", "--received", "b", "o"}, Action::UsageError,
+         "--device: expected a 32-bit device number, got '-2147483649'"},
+        {{"--max-vertices", "0", "--export", "z.wkt", "i", "o"}, Action::UsageError,
+         "--max-vertices: expected a whole number from 1 to 2147483647, got '0'"},
+        {{"--export", "z.txt", "i", "o"}, Action::UsageError,
+         "--export: unknown format of 'z.txt'; the name must end in .geojson, .kml, .wkt, .gpkg, .shp or .fgb"},
+        {{"--preview", "p.jpg", "i", "o"}, Action::UsageError,
+         "--preview: the picture is written as PNG; the name must end in .png, got 'p.jpg'"},
+        // Taken left to right: the first of an error and help wins.
+        {{"--bogus", "--help"}, Action::UsageError, "unknown option '--bogus'"},
+        {{"--help", "--bogus"}, Action::Help, ""},
+        {{"--band-width", "3", "--version"}, Action::UsageError,
+         "--band-width: expected a whole number from 4 to 42 (odd values go to the next even one), got '3'"},
+        {{"-", "o", "-h"}, Action::Help, ""},
+        // After "--" every argument is a file name.
+        {{"--", "-h", "--x"}, Action::Run, ""},
+        {{"--", "a"}, Action::UsageError, "expected INPUT.plt and OUTPUT.plt"},
+        // Options that go together, checked once all are read.
+        {{"--resolution", "auto", "--resolution", "40", "--min-resolution", "20", "i", "o"}, Action::UsageError,
+         "--min-resolution goes with --resolution auto"},
+        {{"--max-vertices", "10", "i", "o"}, Action::UsageError, "--max-vertices goes with --export"},
+        {{"--device", "3", "i", "o"}, Action::UsageError, "--device goes with --received"},
+        {{"--received", "b"}, Action::UsageError, "--received needs --device N"},
+        {{"--received", "b", "--device", "1", "i", "o"}, Action::UsageError,
+         "--received takes exactly one file name: OUTPUT.plt"},
+        {{"--received", "b", "--device", "4294967295", "o"}, Action::Run, ""},
+    };
+    for (const auto& c : cases) {
+        const CliParse p = parseCliOptions(c.args);
+        EXPECT_EQ(p.action, c.action) << c.args[0];
+        EXPECT_EQ(p.error, c.error);
+    }
+}
+
+TEST(CliOptions, SwitchesAndOperandsLandInTheirOwnFields)
+{
+    const CliParse p = parseCliOptions({"--no-outer-filter", "--no-inner-filter", "--no-outer", "--no-inner",
+                                        "--verbose", "--allow-incomplete", "--outer-filter", "7", "--inner-filter",
+                                        "9", "--part", "3", "--export", "z.wkt", "--export", "z.kml",
+                                        "--max-vertices", "500", "--", "-in.plt", "out.plt"});
+    ASSERT_EQ(p.action, CliParse::Action::Run) << p.error;
+    const CliOptions& o = p.options;
+    EXPECT_FALSE(o.filterOuter);
+    EXPECT_FALSE(o.filterInner);
+    EXPECT_FALSE(o.buildOuter);
+    EXPECT_FALSE(o.buildInner);
+    EXPECT_TRUE(o.verbose);
+    EXPECT_TRUE(o.allowIncomplete);
+    EXPECT_EQ(o.outerStrength, 7);
+    EXPECT_EQ(o.innerStrength, 9);
+    EXPECT_EQ(o.part, 3);
+    EXPECT_EQ(o.exports, (std::vector<std::string>{"z.wkt", "z.kml"}));
+    EXPECT_EQ(o.maxVertices, 500);
+    EXPECT_EQ(o.input, "-in.plt");
+    EXPECT_EQ(o.output, "out.plt");
+    // Untouched by the switches above.
+    EXPECT_TRUE(o.earthCurvature);
+    EXPECT_FALSE(o.closeTrack);
+
+    const CliParse received = parseCliOptions({"--device", "-2147483648", "--received", "b.bin", "o.plt"});
+    ASSERT_EQ(received.action, CliParse::Action::Run) << received.error;
+    EXPECT_EQ(received.options.device, -2147483648LL);
+    EXPECT_EQ(received.options.receivedBlock, "b.bin");
+    EXPECT_EQ(received.options.output, "o.plt");
+}
+
 TEST(Cli, ReceivedBlockIsTakenAsTheWindowTakesIt)
 {
     TempDir dir;
