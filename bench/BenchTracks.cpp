@@ -1,6 +1,8 @@
 #include "bench/BenchTracks.h"
 
 #include "builder/Raster.h"
+#include "builder/RasterFrame.h"
+#include "builder/TrackRead.h"
 #include "tests/support/TempDir.h"
 #include "tools/trackgen/TrackGenerator.h"
 
@@ -81,23 +83,18 @@ const PreparedTrack& prepare(const Case& c)
     track.pltPath = path;
 
     // The build's own reader and bounds, so the references use its points.
-    auto job = makeJob(track);
-    job->inputFile = std::fopen(path.c_str(), "rb");
-    job->outputFile = std::fopen("/dev/null", "wb");
-    if (!job->inputFile || !job->outputFile)
+    std::FILE* input = std::fopen(path.c_str(), "rb");
+    if (!input)
         throw std::runtime_error("cannot open " + path);
-    std::int32_t allocated = 0;
-    job->readTrack(allocated);
-    std::fclose(job->inputFile);
-    std::fclose(job->outputFile);
-    job->inputFile = job->outputFile = nullptr;
-    if (job->pointCount <= 0)
+    ReadTrack read = readPltTrack(input);
+    std::fclose(input);
+    if (read.points.empty())
         throw std::runtime_error("no points in " + path);
-    job->computeBounds();
-    track.points.assign(job->points.begin(), job->points.begin() + job->pointCount);
-    track.firstIndex = job->firstIndex;
-    track.bounds = job->trackBounds;
-    track.meanLatitude = job->meanLatitude;
+    const TrackExtent extent = trackExtent(read.points, read.pointCount());
+    track.points = std::move(read.points);
+    track.firstIndex = extent.firstIndex;
+    track.bounds = extent.bounds;
+    track.meanLatitude = extent.meanLatitude;
 
     // The rasterizer's size rule, repeated here so that a case whose raster
     // cannot be held still reports the size it asked for.

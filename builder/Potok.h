@@ -16,6 +16,7 @@
 #include "builder/Raster.h"
 #include "builder/StatusSink.h"
 #include "builder/TrackCut.h"
+#include "builder/TrackRead.h"
 #include "builder/Types.h"
 #include "builder/Walk.h"
 #include "platform/Thread.h"
@@ -157,14 +158,9 @@ public:
     // "точек 14263 из 6 частей": the points and parts built, for the summary.
     std::string trackSizeText() const;
     std::int32_t headerCount = 0; // the count line's number (a file), or the records handed over
-    // The first point read whose coordinates are not on the Earth, in the
-    // values the track gave: its line of the file (record of a handed-over
-    // block, from 1) and the first coordinate out of range.
-    struct OffEarth {
-        std::int64_t where = 0;
-        bool latitude = true;
-        double value = 0;
-    };
+    // The first point read whose coordinates are not on the Earth
+    // (builder/TrackRead.h).
+    using OffEarth = OffEarthPoint;
     std::optional<OffEarth> offEarth;
     // The status that ends a build with such a point; empty without one.
     std::string offEarthText() const;
@@ -177,7 +173,6 @@ public:
     std::int32_t curX = 0, curY = 0;
     float ratioY = 0, ratioX = 0;
     std::int32_t stepCount = 0;    // tracers' counter; 1 after a trace = failed
-    std::int32_t pointIndex = 0;
     std::uint32_t NeighbourMask = 0;
     std::int32_t startX = 0, startY = 0;
     std::string StatusText;
@@ -238,14 +233,6 @@ private:
     // anything else.
     int columnsDoneShown_ = -1;
 
-    int readReceivedTrack(std::int32_t& pointsAllocated);
-    int readForeignTrack(std::int32_t& pointsAllocated);
-    // The header of a track that came without one: the fixed four lines, the
-    // description line and the point count.
-    void writeStandardHeader(std::int32_t count);
-    void addPoint(std::int64_t where, double latitude, double longitude);
-    int readTrackFile(std::int32_t& pointsAllocated);
-    void noteOffEarth(std::int64_t where, double latitude, double longitude);
     // Alerts for steps between parts, or between points of a part, longer
     // than the band could mean (GapBandWidths band widths).
     void alertGaps();

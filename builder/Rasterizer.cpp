@@ -10,6 +10,7 @@
 // 32-bit micro-degrees, so spans reach 2^32: spans, sizes and cell positions
 // are carried in 64 bits, and a raster too large to hold is refused.
 #include "builder/Potok.h"
+#include "builder/RasterFrame.h"
 #include "builder/RoundPen.h"
 #include "values/GroundScale.h"
 
@@ -162,34 +163,56 @@ void unwrapLongitudes(std::vector<TrackPoint>& points, std::int32_t count)
 // it (A A A B C starts at the third A). Repeats of point 0 later in the
 // track -- a route that comes back to its start and waits there -- do not
 // move the start: counting them would drop the points between from the band.
+TrackExtent trackExtent(std::vector<TrackPoint>& points, std::int32_t count)
+{
+    TrackExtent extent;
+    unwrapLongitudes(points, count);
+    const TrackPoint first = points[0];
+    for (std::int32_t i = 1; i < count; ++i) {
+        if (points[static_cast<std::size_t>(i)].x != first.x || points[static_cast<std::size_t>(i)].y != first.y)
+            break;
+        ++extent.firstIndex;
+    }
+
+    // Point 0 seeds the bounds; its value is among the drawn points.
+    TrackBounds& b = extent.bounds;
+    b.minX = b.maxX = first.x;
+    b.minY = b.maxY = first.y;
+    for (std::int32_t i = extent.firstIndex; i < count; ++i) {
+        const TrackPoint& p = points[static_cast<std::size_t>(i)];
+        b.minX = std::min(b.minX, p.x);
+        b.maxX = std::max(b.maxX, p.x);
+        b.minY = std::min(b.minY, p.y);
+        b.maxY = std::max(b.maxY, p.y);
+    }
+    extent.meanLatitude = static_cast<std::int32_t>((static_cast<std::int64_t>(b.maxY) + b.minY) / 2000000);
+    return extent;
+}
+
 void Potok::computeBounds()
 {
     firstIndex = 0;
     if (pointCount <= 0)
         return;
-    unwrapLongitudes(points, pointCount);
-    const TrackPoint first = points[0];
-    for (pointIndex = 1; pointIndex < pointCount; ++pointIndex) {
-        if (points[static_cast<std::size_t>(pointIndex)].x != first.x ||
-            points[static_cast<std::size_t>(pointIndex)].y != first.y)
-            break;
-        ++firstIndex;
-    }
-
-    // Point 0 seeds the bounds; its value is among the drawn points.
-    trackBounds.minX = trackBounds.maxX = first.x;
-    trackBounds.minY = trackBounds.maxY = first.y;
+    const TrackExtent extent = trackExtent(points, pointCount);
+    firstIndex = extent.firstIndex;
+    trackBounds = extent.bounds;
+    meanLatitude = extent.meanLatitude;
     boundsFound_ = true;
-    for (pointIndex = firstIndex; pointIndex < pointCount; ++pointIndex) {
-        const TrackPoint& p = points[static_cast<std::size_t>(pointIndex)];
-        trackBounds.minX = std::min(trackBounds.minX, p.x);
-        trackBounds.maxX = std::max(trackBounds.maxX, p.x);
-        trackBounds.minY = std::min(trackBounds.minY, p.y);
-        trackBounds.maxY = std::max(trackBounds.maxY, p.y);
-    }
-    // Whole degrees, truncated toward zero (-33.9 gives -33).
-    meanLatitude =
-        static_cast<std::int32_t>((static_cast<std::int64_t>(trackBounds.maxY) + trackBounds.minY) / 2000000);
+}
+
+void rasterSizeFor(const TrackExtent& extent, std::int32_t resolution, std::int32_t bandWidth, bool earthCurvature,
+                   std::int64_t& width, std::int64_t& height)
+{
+    width = height = 0;
+    if (resolution <= 0 || bandWidth < 0)
+        return;
+    const TrackBounds& b = extent.bounds;
+    width = scaledLongitude(static_cast<std::int64_t>(b.maxX) - b.minX, earthCurvature ? 1 : 0,
+                            ground::longitudeFactor(extent.meanLatitude)) /
+                resolution +
+            bandWidth;
+    height = (static_cast<std::int64_t>(b.maxY) - b.minY) / resolution + bandWidth;
 }
 
 // drawTrack: sizes the raster and draws the track into it. False when the
@@ -197,14 +220,8 @@ void Potok::computeBounds()
 // nothing is drawn then.
 void Potok::rasterSize(std::int64_t& width, std::int64_t& height) const
 {
-    width = height = 0;
-    if (resolution <= 0 || bandWidth < 0)
-        return;
-    width = scaledLongitude(static_cast<std::int64_t>(trackBounds.maxX) - trackBounds.minX, earthCurvature,
-                            ground::longitudeFactor(meanLatitude)) /
-                resolution +
-            bandWidth;
-    height = (static_cast<std::int64_t>(trackBounds.maxY) - trackBounds.minY) / resolution + bandWidth;
+    rasterSizeFor(TrackExtent{firstIndex, trackBounds, meanLatitude}, resolution, bandWidth, earthCurvature == 1, width,
+                  height);
 }
 
 bool Potok::drawTrack(Raster& raster)
@@ -236,8 +253,8 @@ bool Potok::drawTrack(Raster& raster)
         drewAny = true;
         at = to;
     };
-    for (pointIndex = firstIndex + 1; pointIndex < pointCount; ++pointIndex)
-        lineTo(cellOf(points[static_cast<std::size_t>(pointIndex)]));
+    for (std::int32_t i = firstIndex + 1; i < pointCount; ++i)
+        lineTo(cellOf(points[static_cast<std::size_t>(i)]));
     if (closeTrack == 1)
         lineTo(start);
     // A track that never leaves its first point (one point, or all repeats of

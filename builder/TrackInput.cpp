@@ -4,6 +4,7 @@
 #include "builder/BuildParameters.h"
 #include "builder/Potok.h"
 #include "builder/Texts.h"
+#include "builder/TrackRead.h"
 #include "platform/FileHandle.h"
 #include "values/GroundScale.h"
 
@@ -292,9 +293,25 @@ int Potok::readTrack(std::int32_t& pointsAllocated)
     points.clear();
     partStarts.clear();
     offEarth.reset();
-    if (receivedTrack)
-        return readReceivedTrack(pointsAllocated);
-    return foreignTrack ? readForeignTrack(pointsAllocated) : readTrackFile(pointsAllocated);
+    ReadTrack track = receivedTrack  ? readReceivedTrack(*receivedTrack)
+                      : foreignTrack ? readForeignTrack(*foreignTrack, onlyPart, foreignTracks)
+                                     : readPltTrack(inputFile);
+    if (track.named) {
+        StatusText = inputName;
+        showInputLine();
+    }
+    for (const std::string& alert : track.alerts) {
+        StatusText = alert;
+        showAlert();
+    }
+    noteWrite(writeTrackHeader(outputFile, track));
+    pointsAllocated = track.headerRead() ? 1 : 0;
+    pointCount = track.pointCount();
+    headerCount = track.headerCount;
+    points = std::move(track.points);
+    partStarts = std::move(track.partStarts);
+    offEarth = track.offEarth;
+    return pointCount;
 }
 
 bool Potok::loadForeignTrack()
@@ -318,90 +335,6 @@ bool Potok::loadForeignTrack()
     StatusText = error;
     showAlert();
     return false;
-}
-
-int Potok::readTrackFile(std::int32_t& pointsAllocated)
-{
-    plt::PieceReader reader(inputFile);
-    plt::Piece piece;
-    // The file's own line numbers, for messages.
-    std::int64_t line = 0;
-    // The first piece of the next line: a point line is parsed from its
-    // first 199 characters, where its coordinates and code stand.
-    auto read = [&] {
-        if (!reader.nextLine(piece))
-            return false;
-        ++line;
-        return true;
-    };
-    // A header line is copied whole, however long.
-    auto copyRead = [&] {
-        noteWrite(plt::writePiece(outputFile, piece));
-        plt::Piece tail;
-        while (reader.lineGoesOn() && reader.next(tail))
-            noteWrite(plt::writePiece(outputFile, tail));
-    };
-    auto copyLine = [&] {
-        if (!read())
-            return false;
-        copyRead();
-        return true;
-    };
-    if (!copyLine())
-        return 0;
-    StatusText = inputName;
-    showInputLine();
-
-    for (int headerLine = 2; headerLine <= 4; ++headerLine)
-        if (!copyLine())
-            return 0;
-
-    if (!read())
-        return 0;
-    noteWrite(plt::writeLine(outputFile, plt::DescriptionLine));
-
-    if (!read())
-        return 0;
-    headerCount = plt::parseCount(piece.text);
-    const std::string countText = plt::countText(piece.text);
-    copyRead();
-
-    // Every point line is read, whatever the count line says: programs that
-    // write this format put 0 there or no number at all. The array grows as
-    // lines come, so memory follows the lines, never the announced count.
-    pointsAllocated = 1;
-
-    double latitude = 0, longitude = 0; // kept from line to line
-    // A blank line still repeats the point before it (as it always did), but
-    // it is no point line of the file's: a file that ends in one and counts
-    // its points right gets no alert.
-    std::int64_t pointLines = 0;
-    partStarts.assign(1, 0);
-    while (pointCount < INT32_MAX && read()) {
-        if (!std::all_of(piece.text.begin(), piece.text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; }))
-            ++pointLines;
-        int code = outBreakCode;
-        plt::parsePointLine(piece.text, latitude, longitude, code);
-        outBreakCode = code;
-        addPoint(line, latitude, longitude);
-    }
-    // The count as the file writes it: one beyond 32 bits is no match for
-    // any track, and is shown as it stands, not as the saturated number.
-    if (pointLines > 0 && std::to_string(pointLines) != countText) {
-        StatusText = texts::pointCountDiffers(pointLines, countText);
-        showAlert();
-    }
-    return pointCount;
-}
-
-void Potok::noteOffEarth(std::int64_t where, double latitude, double longitude)
-{
-    if (offEarth)
-        return;
-    if (!ground::latitudeOnEarth(latitude))
-        offEarth = OffEarth{where, true, latitude};
-    else if (!ground::longitudeOnEarth(longitude))
-        offEarth = OffEarth{where, false, longitude};
 }
 
 std::string Potok::offEarthText() const
@@ -436,75 +369,6 @@ std::shared_ptr<ReceivedBlock> copyReceivedBlock(const void* lpData, std::uint32
     if (block && !block->bytes.empty())
         std::memcpy(block->bytes.data(), lpData, block->bytes.size());
     return block;
-}
-
-void Potok::writeStandardHeader(std::int32_t count)
-{
-    headerCount = count;
-    noteWrite(plt::writeLine(outputFile, plt::HeaderLine1));
-    noteWrite(plt::writeLine(outputFile, plt::HeaderLine2));
-    noteWrite(plt::writeLine(outputFile, plt::HeaderLine3));
-    noteWrite(plt::writeLine(outputFile, plt::HeaderLine4));
-    noteWrite(plt::writeLine(outputFile, plt::DescriptionLine));
-    noteWrite(plt::writeLine(outputFile, std::to_string(count)));
-    points.reserve(static_cast<std::size_t>(count));
-}
-
-void Potok::addPoint(std::int64_t where, double latitude, double longitude)
-{
-    noteOffEarth(where, latitude, longitude);
-    points.push_back({plt::toMicroDegrees(longitude), plt::toMicroDegrees(latitude)});
-    ++pointCount;
-}
-
-int Potok::readReceivedTrack(std::int32_t& pointsAllocated)
-{
-    const std::int32_t count = receivedTrack->count();
-    writeStandardHeader(count);
-    pointsAllocated = 1;
-    partStarts.assign(1, 0);
-    const unsigned char* record = receivedTrack->bytes.data();
-    for (std::int32_t i = 0; i < count; ++i, record += ReceivedBlock::RecordSize) {
-        const platform::HandOverPoint point = platform::readHandOverRecord(record);
-        addPoint(static_cast<std::int64_t>(i) + 1, point.latitude, point.longitude);
-    }
-    return pointCount;
-}
-
-int Potok::readForeignTrack(std::int32_t& pointsAllocated)
-{
-    StatusText = inputName;
-    showInputLine();
-    const std::vector<std::string> alerts =
-        foreignTracks.alerts ? foreignTracks.alerts(*foreignTrack) : std::vector<std::string>();
-    for (const std::string& alert : alerts) {
-        StatusText = alert;
-        showAlert();
-    }
-    // The parts built: every one in file order, or the one asked for.
-    const std::vector<std::size_t>& starts = foreignTrack->partStarts;
-    const std::size_t total = foreignTrack->points.size();
-    std::size_t begin = 0, end = total;
-    if (onlyPart > 0 && static_cast<std::size_t>(onlyPart) <= starts.size()) {
-        begin = starts[static_cast<std::size_t>(onlyPart) - 1];
-        end = static_cast<std::size_t>(onlyPart) < starts.size() ? starts[static_cast<std::size_t>(onlyPart)] : total;
-    }
-    const auto count = static_cast<std::int32_t>(std::min<std::size_t>(end - begin, INT32_MAX));
-    writeStandardHeader(count);
-    pointsAllocated = 1;
-    if (onlyPart > 0)
-        partStarts.assign(1, 0);
-    else
-        for (const std::size_t start : starts)
-            if (start < static_cast<std::size_t>(count))
-                partStarts.push_back(static_cast<std::int32_t>(start));
-    for (std::int32_t i = 0; i < count; ++i) {
-        const DegreePoint& p = foreignTrack->points[begin + static_cast<std::size_t>(i)];
-        addPoint(static_cast<std::int64_t>(begin) + i + 1, p.lat, p.lon);
-    }
-    // The doubles are not needed past here: a long track holds its memory once.
-    std::vector<DegreePoint>().swap(foreignTrack->points);
-    return pointCount;
 }
 
 void Potok::alertGaps()

@@ -5,6 +5,8 @@
 #include "builder/OutlineSteps.h"
 #include "builder/Potok.h"
 #include "builder/Raster.h"
+#include "builder/RasterFrame.h"
+#include "builder/TrackRead.h"
 #include "formats/OgrFormats.h"
 #include "platform/FileHandle.h"
 #include "platform/FileKind.h"
@@ -30,33 +32,44 @@ std::optional<ResolutionEstimate> estimateResolution(const AutoResolutionRequest
 {
     const BuildParameters& o = request.parameters;
     const ReceivedTrack& received = request.received;
-    // The build's own steps, driven on this thread: the reader writes the
-    // output's header lines, which go nowhere here.
-    platform::InlineMainThread here;
-    QuietStatus quiet;
-    Potok probe(here, quiet);
-    applyParameters(probe, o);
-    probe.receivedTrack = received;
-    probe.inputName = request.input;
-    probe.foreignTracks = ogrTrackReader();
-    if (!probe.loadForeignTrack())
-        return std::nullopt;
+    // The build's own reader, first point and bounds, on this thread.
+    std::optional<ReadTrack> read;
+    const ForeignTrackReader gis = ogrTrackReader();
     std::string refusal;
-    platform::FileHandle input(received ? nullptr : platform::openForReading(request.input, refusal));
-    platform::FileHandle sink(platform::openFile(platform::NullDevice, "wb"));
-    if ((!received && !input) || !sink)
+    if (received) {
+        // A block is one part.
+        if (o.part > 1)
+            return std::nullopt;
+        read = readReceivedTrack(*received);
+    } else if (gis.reads(request.input)) {
+        ForeignTrack foreign;
+        std::string error;
+        if (!gis.read(request.input, foreign, error) || o.part > static_cast<std::int64_t>(foreign.partStarts.size()))
+            return std::nullopt;
+        if (!platform::FileHandle(platform::openForReading(request.input, refusal)))
+            return std::nullopt;
+        read = readForeignTrack(foreign, o.part, gis);
+    } else {
+        // So is a PLT file.
+        if (o.part > 1)
+            return std::nullopt;
+        const platform::FileHandle input(platform::openForReading(request.input, refusal));
+        if (!input)
+            return std::nullopt;
+        read = readPltTrack(input.get());
+    }
+    if (read->points.empty())
         return std::nullopt;
-    probe.inputFile = input.get();
-    probe.outputFile = sink.get();
-    std::int32_t allocated = 0;
-    if (probe.readTrack(allocated) == 0)
-        return std::nullopt;
-    probe.computeBounds();
+    const TrackExtent extent = trackExtent(read->points, read->pointCount());
+    const auto sizeAt = [&](int resolution, std::int64_t& width, std::int64_t& height) {
+        rasterSizeFor(extent, resolution, o.bandWidth, o.earthCurvature, width, height);
+    };
 
     // The track's length on the ground, longitudes scaled as the build scales
     // them, and its outline's steps (builder/OutlineSteps.h).
-    const double factor = probe.longitudeScale();
-    const std::span<const TrackPoint> p = probe.drawnTrack();
+    const double factor = o.earthCurvature ? ground::longitudeFactor(extent.meanLatitude) : 1.0;
+    const std::span<const TrackPoint> p =
+        std::span<const TrackPoint>(read->points).subspan(static_cast<std::size_t>(extent.firstIndex));
     double onGround = 0;
     const auto segment = [&](std::size_t a, std::size_t b) {
         onGround += std::hypot((static_cast<double>(p[b].x) - p[a].x) * factor, static_cast<double>(p[b].y) - p[a].y);
@@ -78,15 +91,13 @@ std::optional<ResolutionEstimate> estimateResolution(const AutoResolutionRequest
             e.rasterFits = false;
             break;
         }
-        probe.resolution = e.finestFitting;
-        probe.rasterSize(width, height);
+        sizeAt(e.finestFitting, width, height);
         if (Raster::sizeFits(width, height))
             break;
     }
     const int resolution = static_cast<int>(std::min<std::int64_t>(
         ResolutionRange.hi, std::max<std::int64_t>(e.finestFitting, resolutionWithinStepLimit(stepsAtUnit))));
-    probe.resolution = resolution;
-    probe.rasterSize(width, height);
+    sizeAt(resolution, width, height);
     e.resolution = resolution;
     e.outlineSteps = steps(resolution);
     e.rasterCells = width * height;

@@ -1,6 +1,7 @@
 // Track input and the PLT format: header copying, point parsing, the
 // truncating conversion and the coordinate text.
 #include "builder/TrackInput.h"
+#include "builder/TrackRead.h"
 #include "tests/support/CharacterSplitter.h"
 #include "tests/support/TestSupport.h"
 
@@ -121,6 +122,45 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"CrLfInput", header6("\r\n") + points(3, "\r\n"), 3, outputHeader("3")},
         HeaderCase{"LfInput", header6("\n") + points(3, "\n"), 3, outputHeader("3")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Reading alone gives the track and what the build will say of it, and
+// writes nothing; the header written from it is the one a build copies,
+// also from a file that ends inside its header.
+TEST(TrackInput, ReadingGivesTheTrackAndTheHeaderIsWrittenFromIt)
+{
+    const struct {
+        const char* name;
+        std::string input;
+        bool named;
+        std::size_t points;
+        std::size_t alerts;
+        std::string header;
+    } cases[] = {
+        {"empty", "", false, 0, 0, ""},
+        {"ends in line 2 without a line end", "A\nB", true, 0, 0, "A\r\nB"},
+        {"count differs", "A\nB\nC\nD\nE\n5\n" + points(2), true, 2, 1, "A\r\nB\r\nC\r\nD\r\n" + Desc + "5\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE* in = std::tmpfile();
+        std::fwrite(c.input.data(), 1, c.input.size(), in);
+        std::rewind(in);
+        const ReadTrack track = readPltTrack(in);
+        std::fclose(in);
+        EXPECT_EQ(track.named, c.named);
+        EXPECT_EQ(track.points.size(), c.points);
+        EXPECT_EQ(track.alerts.size(), c.alerts);
+        EXPECT_EQ(track.headerRead(), c.points > 0);
+
+        std::FILE* out = std::tmpfile();
+        ASSERT_TRUE(writeTrackHeader(out, track));
+        std::rewind(out);
+        char buf[256] = {};
+        const std::size_t n = std::fread(buf, 1, sizeof buf, out);
+        std::fclose(out);
+        EXPECT_EQ(std::string(buf, n), c.header);
+    }
+}
 
 // Every point line is read whatever the count line says; the count line is
 // copied as read, and a count that differs from the lines read is pointed out.
