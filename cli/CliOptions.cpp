@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include "platform/HandOverBlock.h"
+#include "platform/Paths.h"
 #include "preview/PreviewModule.h"
 #include "results/AfterBuild.h"
 #include "formats/OgrFormats.h"
@@ -99,12 +100,19 @@ std::string usageText()
            "  --max-vertices N    alert when an export has more than N vertices\n"
            "  --allow-incomplete  write .wkt exports of an incomplete build too\n"
            "  --preview FILE.png  draw a picture of the track and its zones\n"
+           "  --check TRIP        replay a recorded trip (any track the build reads) against\n"
+           "                      the zones written, and count its fixes outside the\n"
+           "                      permitted zone or inside a forbidden one (repeatable)\n"
+           "  --zones FILE.plt    check the trips against this zone file instead of\n"
+           "                      building (its first segment is the permitted zone)\n"
+           "  --confirm N         an alarm is a run of N violating fixes (default 1)\n"
+           "  --json              one JSON object per trip on standard output\n"
            "  -h, --help          show this help\n"
            "  --version           show the version\n"
            "\n"
            "Status lines go to standard error. Exit status: 0 built, 1 the build failed,\n"
            "2 usage error, 3 incomplete: a zone was cut short (step limit or table error)\n"
-           "and what was written is not the whole zone.\n";
+           "and what was written is not the whole zone, 4 a trip alarmed.\n";
 }
 
 } // namespace
@@ -129,6 +137,7 @@ enum class Operand {
 struct Parsing {
     CliParse& result;
     bool minResolutionGiven = false;
+    bool confirmGiven = false;
     CliOptions& options() { return result.options; }
 };
 
@@ -239,6 +248,24 @@ bool takePreview(Parsing& p, const char*, const std::string& path, std::string& 
     return true;
 }
 
+bool takeTrip(Parsing& p, const char*, const std::string& path, std::string&)
+{
+    p.options().trips.push_back(path);
+    return true;
+}
+
+bool takeConfirm(Parsing& p, const char* name, const std::string& text, std::string& error)
+{
+    p.confirmGiven = true;
+    return parseRanged(name, text, CountRange, p.options().confirm, error);
+}
+
+bool takeZones(Parsing& p, const char*, const std::string& path, std::string&)
+{
+    p.options().zonesFile = path;
+    return true;
+}
+
 // Every option, in the order of the help. Each is taken as it comes, left to
 // right: the first refused one is the error, and help or version ends the
 // parse where it stands.
@@ -262,6 +289,10 @@ constexpr OptionRule Options[] = {
     {"--max-vertices", Operand::Number, takeMaxVertices},
     {"--allow-incomplete", Operand::None, takeSwitch<&CliOptions::allowIncomplete, true>},
     {"--preview", Operand::FileName, takePreview},
+    {"--check", Operand::FileName, takeTrip},
+    {"--zones", Operand::FileName, takeZones},
+    {"--confirm", Operand::Number, takeConfirm},
+    {"--json", Operand::None, takeSwitch<&CliOptions::json, true>},
     {"-h", Operand::None, takeAction<CliParse::Action::Help>},
     {"--help", Operand::None, takeAction<CliParse::Action::Help>},
     {"--version", Operand::None, takeAction<CliParse::Action::Version>},
@@ -279,6 +310,16 @@ const OptionRule* optionNamed(const std::string& arg)
 bool settle(Parsing& p, const std::vector<std::string>& positional, std::string& error)
 {
     CliOptions& o = p.options();
+    if (!o.trips.empty() || !o.zonesFile.empty() || p.confirmGiven || o.json) {
+        if (o.trips.empty())
+            error = !o.zonesFile.empty() ? "--zones needs at least one --check TRIP"
+                    : o.json             ? "--json goes with --check"
+                                         : "--confirm goes with --check";
+        else if (!o.zonesFile.empty() && (!positional.empty() || !o.receivedBlock.empty()))
+            error = "--zones checks an existing zone file: no INPUT or OUTPUT, no --received";
+        if (!error.empty() || !o.zonesFile.empty())
+            return error.empty();
+    }
     if (!o.receivedBlock.empty()) {
         if (!o.device)
             error = "--received needs --device N";
@@ -311,6 +352,10 @@ bool settle(Parsing& p, const std::vector<std::string>& positional, std::string&
     // opened.
     else if (const std::optional<FileClash> clash = fileClash(afterBuildRequest(o)))
         error = clashText(*clash);
+    // A trip is read after the build has written its zones.
+    for (const std::string& trip : o.trips)
+        if (error.empty() && platform::sameFile(trip, o.output))
+            error = "'" + o.output + "' would overwrite the trip '" + trip + "'";
     return error.empty();
 }
 

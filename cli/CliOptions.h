@@ -25,6 +25,12 @@ struct CliOptions : BuildParameters {
     std::vector<std::string> exports; // .geojson, .kml or .wkt
     std::optional<int> maxVertices;   // alert when an export has more
     std::string preview;              // .png
+    // Trips replayed against the zones after the build, or against an
+    // existing zone file (zonesFile) with no build at all.
+    std::vector<std::string> trips;
+    std::string zonesFile;
+    int confirm = 1; // consecutive violating fixes an alarm needs
+    bool json = false; // a JSON object a trip on standard output
 };
 
 struct CliParse {

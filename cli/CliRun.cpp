@@ -6,6 +6,7 @@
 #include "builder/Potok.h"
 #include "builder/Texts.h"
 #include "cli/CliOptions.h"
+#include "cli/TripCheckRun.h"
 #include "formats/OgrFormats.h"
 #include "platform/EventQueue.h"
 #include "platform/FileHandle.h"
@@ -15,6 +16,8 @@
 #include "results/AutoResolution.h"
 #include "results/CutZones.h"
 #include "results/StatusLine.h"
+#include "results/TripCheck.h"
+#include "results/WrittenZones.h"
 
 #include <algorithm>
 #include <climits>
@@ -230,6 +233,16 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         break;
     }
     const CliOptions& o = parse.options;
+    const TripCheckRequest trips{o.trips, o.confirm, o.json, ogrTrackReader()};
+    if (!o.zonesFile.empty()) {
+        ZonePolygons zones;
+        std::string error;
+        if (!readZoneFile(o.zonesFile, zones, error)) {
+            std::fprintf(err, "kordava-polygon-cli: --zones: %s\n", escapeControls(error).c_str());
+            return 1;
+        }
+        return checkTrips(trips, zones, out, err);
+    }
 
     ReceivedTrack received;
     if (!o.receivedBlock.empty()) {
@@ -297,7 +310,15 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                  result.c_str(), static_cast<long long>(job.outerPointLines), job.innerZonesWritten,
                  static_cast<long long>(job.pointLinesWritten), wroteFile ? ", file " : "",
                  wroteFile ? escapeControls(o.output).c_str() : "", trackSize.c_str(), after.summaryTail.c_str());
-    if (!after.written)
+    const int exitStatus = !after.written ? 1 : job.succeeded() ? 0 : job.incomplete() ? 3 : 1;
+    // The trips against the zones as written, once the build wrote them all.
+    if (trips.trips.empty() || exitStatus != 0)
+        return exitStatus;
+    WrittenZones written;
+    std::string error;
+    if (!readWrittenZones(o.output, job.pointLinesWritten, job.outerPointLines, built.buildOuter, written, error)) {
+        std::fprintf(err, "check: %s\n", escapeControls(error).c_str());
         return 1;
-    return job.succeeded() ? 0 : job.incomplete() ? 3 : 1;
+    }
+    return checkTrips(trips, zonePolygons(written), out, err);
 }

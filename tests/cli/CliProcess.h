@@ -28,19 +28,22 @@ inline std::string shellQuote(const std::string& s)
 struct Result {
     int status = -1;
     std::string err;
+    std::string out; // standard output, kept by runKeepingOutput (a file stdout.txt in the folder)
 };
 
-// `environment` is put before the command, e.g. "env -u DISPLAY" (POSIX
-// only); `program` is the tool's binary, or a copy of it.
+namespace detail {
 inline Result run(const testing_support::TempDir& dir, const std::vector<std::string>& args,
-                  const std::string& environment = "", const std::string& program = KORDAVA_CLI_PATH)
+                  const std::string& environment, const std::string& program, bool keepOutput)
 {
 #ifdef _WIN32
     (void)environment;
     const std::string errFile = dir.path("stderr.txt");
+    const std::string outFile = keepOutput ? dir.path("stdout.txt") : std::string();
     Result r;
-    r.status = testing_support::runProgram(program, args, errFile);
+    r.status = testing_support::runProgram(program, args, errFile, outFile);
     r.err = testing_support::readFile(errFile);
+    if (keepOutput)
+        r.out = testing_support::readFile(outFile);
     return r;
 #else
     std::string cmd = environment.empty() ? "" : environment + " ";
@@ -48,13 +51,31 @@ inline Result run(const testing_support::TempDir& dir, const std::vector<std::st
     for (const auto& a : args)
         cmd += " " + shellQuote(a);
     const std::string errFile = dir.path("stderr.txt");
-    cmd += " 2>" + shellQuote(errFile) + " >/dev/null";
+    const std::string outFile = dir.path("stdout.txt");
+    cmd += " 2>" + shellQuote(errFile) + " >" + (keepOutput ? shellQuote(outFile) : std::string("/dev/null"));
     Result r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.err = testing_support::readFile(errFile);
+    if (keepOutput)
+        r.out = testing_support::readFile(outFile);
     return r;
 #endif
+}
+} // namespace detail
+
+// `environment` is put before the command, e.g. "env -u DISPLAY" (POSIX
+// only); `program` is the tool's binary, or a copy of it.
+inline Result run(const testing_support::TempDir& dir, const std::vector<std::string>& args,
+                  const std::string& environment = "", const std::string& program = KORDAVA_CLI_PATH)
+{
+    return detail::run(dir, args, environment, program, false);
+}
+
+// The same, standard output kept in `out`.
+inline Result runKeepingOutput(const testing_support::TempDir& dir, const std::vector<std::string>& args)
+{
+    return detail::run(dir, args, "", KORDAVA_CLI_PATH, true);
 }
 
 inline bool contains(const std::string& haystack, const std::string& needle)

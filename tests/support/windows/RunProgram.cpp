@@ -31,7 +31,8 @@ std::wstring windowsArgument(const std::string& utf8)
 
 } // namespace
 
-int runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile)
+int runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile,
+               const std::string& outFile)
 {
     std::wstring line = windowsArgument(program);
     for (const auto& a : args)
@@ -39,8 +40,11 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const HANDLE err = ::CreateFileW(platform::windows::widen(errFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                      &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const HANDLE out = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                     OPEN_EXISTING, 0, nullptr);
+    const HANDLE out = outFile.empty()
+                           ? ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                           OPEN_EXISTING, 0, nullptr)
+                           : ::CreateFileW(platform::windows::widen(outFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                           &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -8,6 +8,8 @@ namespace testing_support {
 
 // Runs `program` with `args`, standard output to NUL and standard error to
 // `errFile`; its exit status, -1 when it could not be started.
-int runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile);
+// Standard output goes to `outFile`, or nowhere when it is empty.
+int runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile,
+               const std::string& outFile = "");
 
 } // namespace testing_support

@@ -1,0 +1,122 @@
+// --check: trips replayed against the zones a build wrote, or against a zone
+// file, as a script that refuses a zone would use it.
+#include "tests/cli/CliProcess.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace testing_support;
+using cli_process::contains;
+
+namespace {
+
+const std::string& Sample = cli_process::sample();
+
+// The sample with point lines first..last (from 1) moved `dLat` degrees north.
+std::string detour(const TempDir& dir, const std::string& name, int first, int last, double dLat)
+{
+    std::istringstream in(readFile(Sample));
+    std::string text, line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        const int point = n - 6;
+        if (point >= first && point <= last) {
+            const std::size_t comma = line.find(',');
+            char moved[32];
+            std::snprintf(moved, sizeof moved, "%10.6f", std::stod(line.substr(0, comma)) + dLat);
+            line = moved + line.substr(comma);
+        }
+        text += line + "\n";
+    }
+    const std::string path = dir.path(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+} // namespace
+
+TEST(TripCheckCli, TheRouteItselfPassesAndADetourAlarmsWithItsFixesAndTimes)
+{
+    TempDir dir;
+    const std::string zones = dir.path("zones.plt");
+    const std::string away = detour(dir, "away.plt", 701, 720, 0.05);
+
+    // Built and checked in one run: the track as its own trip never alarms.
+    cli_process::Result r = cli_process::runKeepingOutput(dir, {"--check", Sample, "--json", Sample, zones});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "summary: built"));
+    EXPECT_TRUE(contains(r.err, "check: " + Sample +
+                                    ": 1500 fixes, 0 outside, 0 in forbidden zones, 0 alarms, up to 0.0 m beyond "
+                                    "the edge\n"))
+        << r.err;
+    EXPECT_EQ(r.out, "{\"trip\": \"" + Sample +
+                         "\", \"fixes\": 1500, \"outside\": 0, \"forbidden\": 0, \"alarms\": 0, "
+                         "\"max_excursion_m\": 0.0, \"episodes\": []}\n");
+
+    // Against the written file alone: the detour alarms once, from its
+    // first moved fix to its last, with their times; exit 4.
+    r = cli_process::runKeepingOutput(dir, {"--zones", zones, "--check", away, "--json"});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_TRUE(contains(r.err, "check: " + away + ": 1500 fixes, 20 outside, 0 in forbidden zones, 1 alarm, up to "))
+        << r.err;
+    EXPECT_TRUE(contains(r.out, "\"episodes\": [{\"first\": 701, \"last\": 720, \"kind\": \"outside\", \"max_m\": "))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "\"first_time\": \"2024-04-16 ")) << r.out;
+
+    // Twenty-one fixes to confirm: the twenty of the detour raise nothing.
+    r = cli_process::run(dir, {"--zones", zones, "--check", away, "--confirm", "21"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "20 outside, 0 in forbidden zones, 0 alarms")) << r.err;
+}
+
+TEST(TripCheckCli, ATripThatCannotBeReadIsNamedAndTheOthersAreStillChecked)
+{
+    TempDir dir;
+    const std::string zones = dir.path("zones.plt");
+    ASSERT_EQ(cli_process::run(dir, {Sample, zones}).status, 0);
+    const std::string empty = dir.path("empty.plt");
+    std::ofstream(empty) << "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\n"
+                            "Reserved 3\r\n0,2,255,x,0,0,2,8421376\r\n0\r\n";
+    const cli_process::Result r =
+        cli_process::run(dir, {"--zones", zones, "--check", dir.path("missing.plt"), "--check", empty, "--check", Sample});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "check: " + dir.path("missing.plt") + ": ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "check: " + empty + ": no fixes\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "check: " + Sample + ": 1500 fixes, 0 outside")) << r.err;
+}
+
+TEST(TripCheckCli, UsageErrorsNameWhatIsWrong)
+{
+    TempDir dir;
+    const std::string zones = dir.path("zones.plt");
+    ASSERT_EQ(cli_process::run(dir, {Sample, zones}).status, 0);
+    const std::string out = dir.path("out.plt");
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--zones", zones}, "--zones needs at least one --check TRIP"},
+        {{"--zones", zones, "--check", Sample, Sample, out}, "--zones checks an existing zone file: no INPUT or OUTPUT"},
+        {{"--confirm", "2", Sample, out}, "--confirm goes with --check"},
+        {{"--json", Sample, out}, "--json goes with --check"},
+        {{"--check", Sample, "--confirm", "0", Sample, out}, "--confirm: expected a whole number from 1"},
+        {{"--check", out, Sample, out}, "would overwrite the trip"},
+        {{"--zones", dir.path("missing.plt"), "--check", Sample}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const cli_process::Result r = cli_process::run(dir, c.args);
+        if (*c.error == '\0') {
+            // A zone file that cannot be read: named, nothing checked.
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_TRUE(contains(r.err, "missing.plt")) << r.err;
+            EXPECT_FALSE(contains(r.err, "check: ")) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_TRUE(contains(r.err, c.error)) << r.err;
+    }
+}
