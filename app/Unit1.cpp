@@ -1,5 +1,5 @@
-// The main window, its start-up run modes, its parameter rules, and the start
-// and end of builds.
+// The main window as Qt shows it, its start-up run modes, and the start and
+// end of builds; the rules are the model's.
 #include "app/Unit1.h"
 
 #include "app/AlertTexts.h"
@@ -9,20 +9,17 @@
 #include "app/Unit2.h"
 #include "app/WindowTexts.h"
 #include "builder/BuildParameters.h"
-#include "builder/OutlineSteps.h"
 #include "builder/Potok.h"
-#include "builder/Texts.h"
-#include "formats/FormatTexts.h"
 #include "formats/OgrFormats.h"
 #include "platform/Paths.h"
 #include "results/AfterBuild.h"
-#include "values/GroundScale.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QScreen>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <initializer_list>
@@ -36,21 +33,6 @@ const QColor Red(255, 0, 0);
 // Neither done nor failed: cancelled, cut short, or a warning about the
 // receiving program.
 const QColor Amber(176, 96, 0);
-
-bool isBlank(const std::string& text)
-{
-    return text.find_first_not_of(' ') == std::string::npos;
-}
-
-// The colour of a zone line: only what went well is green.
-const QColor& zoneLineColour(const std::string& text)
-{
-    if (text == texts::TableError || text == texts::InnerCut)
-        return Red;
-    if (text == texts::OuterOziErrors || text == texts::InnerOziErrors || text == window_texts::OuterCancelled)
-        return Amber;
-    return Green;
-}
 
 void setFontColour(QLabel* label, const QColor& colour)
 {
@@ -81,18 +63,12 @@ QFont WindowFont()
     return font;
 }
 
-QString DeviationText(std::int32_t bandWidth, std::int32_t resolution)
-{
-    return QString::fromStdString(ground::permittedDeviationText(ground::permittedDeviation(bandWidth, resolution)));
-}
-
-QString ResolutionText(int resolution)
-{
-    return QStringLiteral("Разрешение: %1").arg(resolution);
-}
-
 TTrevantForm::TTrevantForm(const QStringList& params, DialogSeam* dialogs, QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs), mainThread_(this)
+    : QWidget(parent), outputNameProposed(model_.outputNameProposed), inputChosen(model_.inputChosen),
+      outputChosen(model_.outputChosen), receivedCount(model_.receivedCount), deviceNumber(model_.deviceNumber),
+      trackBounds(model_.trackBounds), outerFilterStrength(model_.outerFilterStrength),
+      innerFilterStrength(model_.innerFilterStrength),
+      dialogs_(dialogs), mainThread_(this)
 {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<QtDialogSeam>();
@@ -174,11 +150,11 @@ void TTrevantForm::createControls()
     Button3->setEnabled(false);
     Button4 = button(QStringLiteral("О программе"), 128, 184, 99, 33);
     StaticText1 = label(QStringLiteral("Точно (много точек)"), 248, 32);
-    Label7 = label(ResolutionText(defaults.resolution), 384, 32);
+    Label7 = label(QString::fromStdString(model_.resolutionText()), 384, 32);
     StaticText2 = label(QStringLiteral("Грубо (мало точек)"), 496, 32);
     TrackBar1 = makeTrackBar(this, ResolutionRange, 100, defaults.resolution);
     TrackBar1->setGeometry(240, 48, 361, 33);
-    Label8 = label(DeviationText(defaults.bandWidth, defaults.resolution), 360, 88);
+    Label8 = label(QString::fromStdString(model_.deviationText()), 360, 88);
     TrackBar2 = makeTrackBar(this, BandWidthRange, 2, defaults.bandWidth);
     TrackBar2->setGeometry(240, 104, 361, 41);
     CheckBox3 = checkBox(QStringLiteral("Фильтр точек внешней зоны"), 240, 160, 169, 17, defaults.filterOuter);
@@ -214,7 +190,7 @@ void TTrevantForm::createControls()
     PartBox = new QSpinBox(this);
     PartBox->setGeometry(416, 229, 185, 22);
     PartBox->setToolTip(QString::fromUtf8(window_texts::PartsTip));
-    ShowParts(0);
+    showPartBox();
 
     const std::pair<QWidget*, const char*> names[] = {
         {StaticText1, "StaticText1"}, {StaticText2, "StaticText2"}, {StaticText3, "StaticText3"},
@@ -238,11 +214,10 @@ void TTrevantForm::createControls()
 
     // A move by the user (keys, mouse, wheel) is announced before the value
     // changes: which way it went decides how an odd position is rounded.
-    int bar = 0;
     for (QSlider* slider : {TrackBar1, TrackBar2}) {
+        const Control bar = slider == TrackBar1 ? Control::TrackBar1 : Control::TrackBar2;
         connect(slider, &QAbstractSlider::actionTriggered, this,
-                [this, slider, bar](int) { movedDown_[bar] = slider->sliderPosition() < slider->value(); });
-        ++bar;
+                [this, slider, bar](int) { model_.moveStarted(bar, slider->sliderPosition() < slider->value()); });
     }
     // Connected only now, so that the designer values above run no handler.
     connect(TrackBar1, &QSlider::valueChanged, this, &TTrevantForm::TrackBar1Change);
@@ -253,6 +228,13 @@ void TTrevantForm::createControls()
     connect(CheckBox2, &QCheckBox::toggled, this, &TTrevantForm::CheckBox2Click);
     connect(CheckBox3, &QCheckBox::toggled, this, &TTrevantForm::CheckBox3Click);
     connect(CheckBox4, &QCheckBox::toggled, this, &TTrevantForm::CheckBox4Click);
+    // CheckBox5 to 7 have no handler; the model keeps their states for the
+    // next build.
+    for (QCheckBox* box : {CheckBox5, CheckBox6, CheckBox7}) {
+        const Control c = box == CheckBox5 ? Control::CheckBox5 : box == CheckBox6 ? Control::CheckBox6 : Control::CheckBox7;
+        connect(box, &QCheckBox::toggled, this, [this, c](bool on) { showChanges(model_.checkBoxToggled(c, on)); });
+    }
+    connect(PartBox, &QSpinBox::valueChanged, this, [this](int part) { showChanges(model_.partPicked(part)); });
     connect(Button1, &QPushButton::clicked, this, &TTrevantForm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TTrevantForm::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TTrevantForm::Button3Click);
@@ -289,16 +271,12 @@ bool TTrevantForm::StartBuild(const QString& inputName, const QString& outputNam
     job->setFreeOnTerminate(true);
     startedWith_ = parameters();
     applyParameters(*job, startedWith_);
-    outerFilterStrength = startedWith_.outerStrength;
-    innerFilterStrength = startedWith_.innerStrength;
     job->inputName = inputName.toStdString();
     job->foreignTracks = ogrTrackReader();
     job->outputName = outputName.toStdString();
     job->receivedTrack = receivedTrack;
-    buildFromBlock_ = receivedTrack != nullptr;
     job->setOnTerminate([this](platform::Thread& thread) { PotokTerminate(static_cast<Potok&>(thread)); });
-    resetBuildLines();
-    ResultButton->setEnabled(false);
+    showChanges(model_.buildStarted(startedWith_, receivedTrack != nullptr));
     if (resultView_)
         resultView_->buildStarted();
     job->Start();
@@ -307,88 +285,37 @@ bool TTrevantForm::StartBuild(const QString& inputName, const QString& outputNam
 
 BuildParameters TTrevantForm::parameters() const
 {
-    BuildParameters p;
-    p.resolution = TrackBar1->value();
-    p.bandWidth = TrackBar2->value();
-    p.outerStrength = TrackBar3->value();
-    p.innerStrength = TrackBar4->value();
-    p.filterOuter = CheckBox3->isChecked();
-    p.filterInner = CheckBox4->isChecked();
-    p.buildOuter = CheckBox6->isChecked();
-    p.buildInner = CheckBox2->isChecked();
-    p.closeTrack = CheckBox7->isChecked();
-    p.earthCurvature = CheckBox5->isChecked();
-    p.verbose = CheckBox1->isChecked();
-    p.part = PartBox->isHidden() ? 0 : PartBox->value();
-    return p;
+    return model_.parameters();
 }
 
 void TTrevantForm::DisableInputs()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button4, Button5, TrackBar1, TrackBar2,
-                                                      TrackBar3, TrackBar4, CheckBox1, CheckBox2, CheckBox3,
-                                                      CheckBox4, CheckBox5, CheckBox6, CheckBox7, PartBox})
-        w->setEnabled(false);
-    Button3->setEnabled(true);
+    showChanges(model_.DisableInputs());
 }
 
 void TTrevantForm::EnableInputs()
 {
-    // TrackBar3 and TrackBar4 come back whatever CheckBox3 and CheckBox4
-    // say; CheckBox5 only follows CheckBox1 when that is checked.
-    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button4, Button5, TrackBar1, TrackBar2,
-                                                      TrackBar3, TrackBar4, CheckBox1, CheckBox2, CheckBox3,
-                                                      CheckBox4, CheckBox6, CheckBox7, PartBox})
-        w->setEnabled(true);
-    Button3->setEnabled(false);
-    if (CheckBox1->isChecked())
-        CheckBox5->setEnabled(true);
+    showChanges(model_.EnableInputs());
 }
 
 void TTrevantForm::PotokTerminate(Potok& job)
 {
     // Cancel goes first, so nothing can reach the job that is about to be freed.
     currentWorker = nullptr;
-    if (const std::optional<TrackBounds> bounds = job.bounds())
-        trackBounds = *bounds;
     // What the result view needs is taken now: the job frees its points
     // when this returns.
-    finishBuildLines(job);
+    const BuildEnding ending = buildEnding(job, startedWith_);
+    showChanges(model_.buildEnded(ending, receivedTrack != nullptr));
     std::unique_ptr<CapturedBuild> result =
         CapturedBuild::capture(job, startedWith_, job.receivedTrack != nullptr, static_cast<std::int32_t>(deviceNumber),
-                               problems_);
+                               model_.problems());
     const bool wroteZones = result->finished().pointLines > 0;
-    // The parts of the file this build read (also when it built one alone),
-    // unless a handed-over track, one part, came in meanwhile and is what
-    // the next build reads.
-    ShowParts(receivedTrack ? 0 : job.filePartCount);
-    EnableInputs();
     if (!resultView_)
         resultView_ = new ResultView(exeFolder, *dialogs_, this);
     resultView_->showResult(std::move(result));
-    ResultButton->setEnabled(true);
     if (wroteZones && resultView_->opensByItself() && !closing_)
         resultView_->open(this);
     emit buildFinished();
-}
-
-void TTrevantForm::ShowParts(std::int32_t parts)
-{
-    if (parts < 2) {
-        PartBox->hide();
-        PartBox->setRange(0, 0);
-        return;
-    }
-    // Another count is another file, or the file changed: a part picked
-    // for it may be another road now, so every part again.
-    if (PartBox->maximum() != parts) {
-        PartBox->setRange(0, parts);
-        PartBox->setValue(0);
-        PartBox->setPrefix(QString::fromUtf8(window_texts::PartPrefix));
-        PartBox->setSuffix(QString::fromStdString(window_texts::partsSuffix(parts)));
-        PartBox->setSpecialValueText(QString::fromStdString(window_texts::allParts(parts)));
-    }
-    PartBox->show();
 }
 
 void TTrevantForm::ResultButtonClick()
@@ -410,95 +337,46 @@ void TTrevantForm::WaitForWorker()
         loop.exec();
 }
 
-// ---- parameter rules ----
-
-void TTrevantForm::ShowDeviation()
-{
-    setLabel(Label8, DeviationText(TrackBar2->value(), TrackBar1->value()));
-}
-
-int TTrevantForm::evenPosition(const QSlider* bar, const ParameterRange& range, bool& movedDown)
-{
-    // Odd positions go to the next even one; one the user moved down to
-    // goes down, or the arrow key could never leave an even position
-    // downwards (32, 31, back to 32).
-    const int value = bar->value();
-    const bool down = std::exchange(movedDown, false);
-    const int taken = range.taken(value);
-    return taken != value && down && value - 1 >= range.lo ? value - 1 : taken;
-}
+// ---- the controls' handlers: the model's rules ----
 
 void TTrevantForm::TrackBar1Change()
 {
-    // An odd position moves to an even one; that runs this handler again,
-    // and this call then goes on with the even position.
-    if (const int even = evenPosition(TrackBar1, ResolutionRange, movedDown_[0]); even != TrackBar1->value())
-        TrackBar1->setValue(even);
-    setLabel(Label7, ResolutionText(TrackBar1->value()));
-    ShowDeviation();
+    showChanges(model_.trackBarChanged(Control::TrackBar1, TrackBar1->value()));
 }
 
 void TTrevantForm::TrackBar2Change()
 {
-    if (const int even = evenPosition(TrackBar2, BandWidthRange, movedDown_[1]); even != TrackBar2->value())
-        TrackBar2->setValue(even);
-    ShowDeviation();
-}
-
-void TTrevantForm::ApplyBandWidthRule()
-{
-    TrackBar2->setValue(bandWidthForFilters(outerFilterStrength, innerFilterStrength));
-}
-
-void TTrevantForm::ApplyResolutionRule()
-{
-    // Coarser cells for larger tracks, judged by the last track built in
-    // this run (all bounds 0 before the first build).
-    for (const ResolutionHint& hint : ResolutionHints)
-        if (hint.appliesTo(trackBounds))
-            TrackBar1->setValue(hint.resolution);
+    showChanges(model_.trackBarChanged(Control::TrackBar2, TrackBar2->value()));
 }
 
 void TTrevantForm::TrackBar3Change()
 {
-    outerFilterStrength = TrackBar3->value();
-    innerFilterStrength = TrackBar4->value();
-    ApplyBandWidthRule();
+    showChanges(model_.trackBarChanged(Control::TrackBar3, TrackBar3->value()));
 }
 
 void TTrevantForm::TrackBar4Change()
 {
-    outerFilterStrength = TrackBar3->value();
-    innerFilterStrength = TrackBar4->value();
-    ApplyBandWidthRule();
+    showChanges(model_.trackBarChanged(Control::TrackBar4, TrackBar4->value()));
 }
 
 void TTrevantForm::CheckBox1Click()
 {
-    CheckBox5->setEnabled(CheckBox1->isChecked());
+    showChanges(model_.checkBoxToggled(Control::CheckBox1, CheckBox1->isChecked()));
 }
 
 void TTrevantForm::CheckBox2Click()
 {
-    const BuildParameters defaults;
-    if (CheckBox2->isChecked())
-        TrackBar2->setValue(defaults.bandWidth);
-    // An odd position first, so that TrackBar1Change runs and refreshes the
-    // readouts even when the position already is the default.
-    TrackBar1->setValue(defaults.resolution + 1);
-    TrackBar1->setValue(defaults.resolution);
-    ApplyResolutionRule();
-    ApplyBandWidthRule();
+    showChanges(model_.checkBoxToggled(Control::CheckBox2, CheckBox2->isChecked()));
 }
 
 void TTrevantForm::CheckBox3Click()
 {
-    TrackBar3->setEnabled(CheckBox3->isChecked());
+    showChanges(model_.checkBoxToggled(Control::CheckBox3, CheckBox3->isChecked()));
 }
 
 void TTrevantForm::CheckBox4Click()
 {
-    TrackBar4->setEnabled(CheckBox4->isChecked());
+    showChanges(model_.checkBoxToggled(Control::CheckBox4, CheckBox4->isChecked()));
 }
 
 // ---- buttons ----
@@ -507,21 +385,14 @@ void TTrevantForm::Button1Click()
 {
     // Nothing opened and nothing handed over: there is no track to build,
     // and no output is asked for.
-    if (!receivedTrack && QFileInfo(OpenDialog1.fileName).fileName().isEmpty()) {
+    if (!receivedTrack && nameOf(OpenDialog1.fileName).isEmpty()) {
         showAlert(window_texts::NoTrack);
         return;
     }
     DisableInputs();
-    if (!outputNameProposed) {
-        // The save dialog's current folder, and the input's name (or the
-        // device's number for a handed-over track) after "POLYGON_".
-        const QString folder = folderOf(SaveDialog1.fileName);
-        if (receivedTrack)
-            SaveDialog1.fileName =
-                folder + QStringLiteral("POLYGON_%1.plt").arg(static_cast<std::int32_t>(deviceNumber));
-        else
-            SaveDialog1.fileName = folder + polygonNameFor(OpenDialog1.fileName);
-    }
+    if (const std::optional<std::string> proposed = model_.proposedOutputName(
+            SaveDialog1.fileName.toStdString(), OpenDialog1.fileName.toStdString(), receivedTrack != nullptr))
+        SaveDialog1.fileName = QString::fromStdString(*proposed);
     if (!dialogs_->execSave(this, SaveDialog1)) {
         EnableInputs();
     } else if (StartBuild(OpenDialog1.fileName, SaveDialog1.fileName)) {
@@ -532,26 +403,10 @@ void TTrevantForm::Button1Click()
 
 void TTrevantForm::Button2Click()
 {
-    const BuildParameters defaults;
-    Button1->setEnabled(false);
-    Button2->setEnabled(false);
-    TrackBar2->setValue(defaults.bandWidth);
-    TrackBar1->setValue(defaults.resolution);
-    ApplyResolutionRule();
-    ApplyBandWidthRule();
-    TrackBar3->setValue(defaults.outerStrength);
-    TrackBar4->setValue(defaults.innerStrength);
-    if (!SaveSettings(*this, exeFolder))
-        showAlert(window_texts::SettingsNotSaved);
-    CheckBox1->setChecked(defaults.verbose);
-    CheckBox2->setChecked(defaults.buildInner);
-    CheckBox3->setChecked(defaults.filterOuter);
-    CheckBox4->setChecked(defaults.filterInner);
-    CheckBox5->setChecked(defaults.earthCurvature);
-    CheckBox6->setChecked(defaults.buildOuter);
-    CheckBox7->setChecked(defaults.closeTrack);
-    Button1->setEnabled(true);
-    Button2->setEnabled(true);
+    showChanges(model_.Button2Click([this] {
+        if (!SaveSettings(*this, exeFolder))
+            showAlert(window_texts::SettingsNotSaved);
+    }));
 }
 
 void TTrevantForm::Button3Click()
@@ -572,20 +427,9 @@ void TTrevantForm::Button5Click()
 {
     if (!dialogs_->execOpen(this, OpenDialog1))
         return;
-    outputNameProposed = false;
-    inputChosen = true;
-    // A chosen file replaces a handed-over track; the device number stays.
+    // A chosen file replaces a handed-over track.
     receivedTrack.reset();
-    receivedCount = 0;
-    // Its parts are known once a build has read it.
-    ShowParts(0);
-    showTakenInput(shortened(Label1, OpenDialog1.fileName));
-}
-
-void TTrevantForm::showTakenInput(const QString& text)
-{
-    setFontColour(Label1, Green);
-    setLabel(Label1, text);
+    showChanges(model_.inputOpened(OpenDialog1.fileName.toStdString()));
 }
 
 // ---- closing ----
@@ -612,19 +456,6 @@ void TTrevantForm::closeEvent(QCloseEvent* event)
 
 // ---- status lines ----
 
-QString TTrevantForm::shortened(const QLabel* label, const QString& text) const
-{
-    const QFontMetrics metrics(label->font());
-    return QString::fromStdString(platform::minimizeName(
-        text.toStdString(), 500, [&](const std::string& s) { return metrics.horizontalAdvance(QString::fromStdString(s)); }));
-}
-
-void TTrevantForm::setLabel(QLabel* label, const QString& text)
-{
-    label->setText(text);
-    label->adjustSize();
-}
-
 void TTrevantForm::showStatus(StatusKind kind, const std::string& text)
 {
     switch (kind) {
@@ -644,183 +475,163 @@ void TTrevantForm::showStatus(StatusKind kind, const std::string& text)
 
 void TTrevantForm::showInputLine(const std::string& text)
 {
-    // A track without a point is what is wrong with the input: the build's
-    // own words for it speak of a failed write.
-    const bool failed = text == texts::InputNotOpened || text == texts::NoPoints;
-    const std::string shown = text != texts::NoPoints ? text
-                              : buildFromBlock_   ? window_texts::NoPointsReceived
-                                                  : window_texts::NoPointsInFile;
-    if (failed)
-        noteProblem(shown);
-    setFontColour(Label1, failed ? Red : Green);
-    setLabel(Label1, shortened(Label1, QString::fromStdString(shown)));
+    showChanges(model_.showInputLine(text));
 }
 
 void TTrevantForm::showOutputLine(const std::string& text)
 {
-    const bool failed = text.starts_with(texts::OutputNotCreatedBefore) || text == texts::EarlierFileKept ||
-                        text == texts::FileNotWritten;
-    if (failed)
-        noteProblem(text);
-    setFontColour(Label2, failed ? Red : Green);
-    setLabel(Label2, shortened(Label2, QString::fromStdString(text)));
+    showChanges(model_.showOutputLine(text));
 }
 
-void TTrevantForm::showAlert(const std::string& said)
+void TTrevantForm::showAlert(const std::string& text)
 {
-    // The GDAL module's loader reports in its own language.
-    const std::string text = said.starts_with(format_texts::NoModule)
-                                 ? format_texts::NoModule + std::string(window_texts::NoModuleMeaning)
-                                 : said;
-    if (!buildRunning()) {
-        // Between builds a new line replaces the one shown.
-        alerts_.clear();
-        if (!isBlank(text))
-            alerts_.push_back(text);
-    } else if (isBlank(text)) {
-        // The outer walk blanks Label9 as it starts. What Label9 showed until
-        // then is about the input or the hand-over (the count line, no
-        // hand-over in this window), and stays in view.
-        if (!alerts_.empty()) {
-            keptAlert_ = alerts_.back();
-            return;
-        }
-    } else if (!texts::isWalkStep(text)) {
-        // A verbose walk's trace lines are shown, but are no notes.
-        noteProblem(text);
-        if (std::find(alerts_.begin(), alerts_.end(), text) == alerts_.end())
-            alerts_.push_back(text);
-    }
-    showAlerts(isBlank(text) ? std::string() : text);
-}
-
-void TTrevantForm::showAlerts(const std::string& text)
-{
-    setFontColour(Label9, Red);
-    // Label9 has the room from its place to the window's right edge, with the
-    // progress bar right below it: a longer text shows in its short form (cut
-    // at its end if even that is too long), and the tooltip holds every
-    // alert since the build started.
-    const QString full = QString::fromStdString(text);
-    const QFontMetrics metrics(Label9->font());
-    const int room = width() - Label9->x() - 1;
-    QString shown = full;
-    if (metrics.horizontalAdvance(shown) > room)
-        shown = metrics.elidedText(QString::fromStdString(ShortAlertText(text)), Qt::ElideRight, room);
-    QStringList all;
-    for (const std::string& alert : alerts_)
-        all << QString::fromStdString(alert);
-    if (all.isEmpty() && !full.trimmed().isEmpty())
-        all << full;
-    Label9->setToolTip(all.join(QLatin1Char('\n')));
-    setLabel(Label9, shown);
+    showChanges(model_.showAlert(text));
 }
 
 void TTrevantForm::showOuterStatus(const std::string& text)
 {
-    outerText_ = text;
-    setFontColour(Label10, zoneLineColour(text));
-    if (zoneLineColour(text) != Green)
-        noteProblem(text);
-    setLabel(Label10, QString::fromStdString(text));
+    showChanges(model_.showOuterStatus(text));
 }
 
 void TTrevantForm::showInnerStatus(const std::string& text)
 {
-    setFontColour(Label11, zoneLineColour(text));
-    if (zoneLineColour(text) != Green)
-        noteProblem(text);
-    setLabel(Label11, QString::fromStdString(text));
-}
-
-void TTrevantForm::noteProblem(const std::string& text)
-{
-    if (buildRunning() && !isBlank(text) && (problems_.empty() || problems_.back() != text))
-        problems_.push_back(text);
+    showChanges(model_.showInnerStatus(text));
 }
 
 void TTrevantForm::showProgress(int position)
 {
-    ProgressBar1->setValue(position);
+    showChanges(model_.showProgress(position));
 }
 
-void TTrevantForm::resetBuildLines()
+// ---- the model shown ----
+
+QWidget* TTrevantForm::widget(Control control) const
 {
-    // Labels 9 to 11 and the bar show this build alone; only the reason this
-    // window takes no tracks stays, as it holds for every build.
-    alerts_.clear();
-    problems_.clear();
-    keptAlert_.clear();
-    outerText_.clear();
-    if (!handOverAlert_.empty()) {
-        alerts_.push_back(handOverAlert_);
-        problems_.push_back(handOverAlert_);
-    }
-    showAlerts(handOverAlert_);
-    setLabel(Label10, QString());
-    setLabel(Label11, QString());
-    ProgressBar1->setValue(0);
+    QWidget* const widgets[] = {Button1,   Button2,   Button3,   Button4,   Button5,   TrackBar1, TrackBar2,
+                                TrackBar3, TrackBar4, CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5,
+                                CheckBox6, CheckBox7, PartBox,   ResultButton, Label1, Label2,  Label7,
+                                Label8,    Label9,    Label10,   Label11,   ProgressBar1};
+    static_assert(std::size(widgets) == ControlCount);
+    return widgets[static_cast<int>(control)];
 }
 
-void TTrevantForm::finishBuildLines(const Potok& job)
+void TTrevantForm::showChanges(const Changes& changes)
 {
-    using Outcome = Potok::Outcome;
-    const Outcome outcome = job.outcome();
-    // A cancel in the hole search ends as a cut zone does.
-    const bool cancelled = job.Terminated() && job.writeError == 0;
-    const bool finished = (outcome == Outcome::Completed || job.incomplete()) && !cancelled;
-    if (finished)
-        ProgressBar1->setValue(ProgressBar1->maximum());
-
-    // A cancel during the outer walk leaves its line "running", or "done"
-    // after a step: it says that the walk was cancelled.
-    if (cancelled && startedWith_.buildOuter &&
-        (outerText_ == texts::OuterRunning || job.outerWalk.end == Potok::WalkEnd::Cancelled)) {
-        TTrevantForm::showOuterStatus(window_texts::OuterCancelled);
-        problems_.push_back(window_texts::OuterCancelled);
+    if (!changes.any())
+        return;
+    for (int i = 0; i < ControlCount; ++i) {
+        const auto c = static_cast<Control>(i);
+        if (!changes.has(c))
+            continue;
+        QWidget* w = widget(c);
+        const QSignalBlocker blocker(w);
+        if (auto* bar = qobject_cast<QSlider*>(w))
+            bar->setValue(model_.position(c));
+        else if (auto* box = qobject_cast<QCheckBox*>(w))
+            box->setChecked(model_.checked(c));
+        switch (c) {
+        case Control::Label7:
+            setLabel(Label7, QString::fromStdString(model_.resolutionText()));
+            break;
+        case Control::Label8:
+            setLabel(Label8, QString::fromStdString(model_.deviationText()));
+            break;
+        case Control::Label1:
+        case Control::Label2:
+        case Control::Label10:
+        case Control::Label11:
+            showLine(c);
+            break;
+        case Control::Label9:
+            showAlertLine();
+            break;
+        case Control::ProgressBar1:
+            ProgressBar1->setValue(model_.progress());
+            break;
+        case Control::PartBox:
+            showPartBox();
+            break;
+        default:
+            break;
+        }
+        if (!qobject_cast<QLabel*>(w) && w != ProgressBar1)
+            w->setEnabled(model_.enabled(c));
     }
-    if (!finished && Label11->text() == QString::fromUtf8(texts::InnerSkipped))
-        setFontColour(Label11, Amber);
+}
 
-    // Zones cut short, said as the command line says "incomplete", with what
-    // helps.
-    std::string cut;
-    // The job has ended: these go to the build's lines directly.
-    const auto addAlert = [&](const std::string& text) {
-        problems_.push_back(text);
-        alerts_.push_back(text);
-        if (cut.empty())
-            cut = text;
-    };
-    if (job.outerWalk.end == Potok::WalkEnd::StepLimit) {
-        const double steps =
-            outlineStepsAtUnitResolution(job.drawnTrack(), job.longitudeScale(), startedWith_.closeTrack);
-        addAlert(window_texts::outerCut(resolutionToClose(startedWith_.resolution, steps).value_or(0)));
-    }
-    if (job.innerWalk.end == Potok::WalkEnd::StepLimit)
-        addAlert(window_texts::innerCut(job.innerWalk.zone));
-    if (!job.fatalError().empty()) {
-        problems_.push_back(window_texts::BuildCrashed + job.fatalError());
-        alerts_.push_back(problems_.back());
-    }
+void TTrevantForm::setLabel(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
 
-    // Label9 ends with what matters most: a failure's own line, a cut zone,
-    // then what was wrong with the input or the hand-over.
-    std::string shown;
-    if (!finished && !cancelled)
-        shown = alerts_.empty() ? std::string() : alerts_.back();
-    else if (!cut.empty())
-        shown = cut;
-    else if (!keptAlert_.empty())
-        shown = keptAlert_;
-    else if (!alerts_.empty())
-        shown = alerts_.back();
-    if (!shown.empty() || job.pointCount == 0)
-        return showAlerts(shown);
-    // Nothing was wrong: Label9 tells how large the track built was, in the
-    // command line summary's words, as a fact rather than an alert.
-    QString size = QString::fromStdString(job.trackSizeText());
-    size[0] = size[0].toUpper();
-    showAlerts(size.toStdString());
-    setFontColour(Label9, palette().color(QPalette::WindowText));
+QString TTrevantForm::shortened(const QLabel* label, const QString& text) const
+{
+    const QFontMetrics metrics(label->font());
+    return QString::fromStdString(platform::minimizeName(
+        text.toStdString(), 500, [&](const std::string& s) { return metrics.horizontalAdvance(QString::fromStdString(s)); }));
+}
+
+QColor TTrevantForm::colourOf(LineKind kind) const
+{
+    switch (kind) {
+    case LineKind::Done:
+        return Green;
+    case LineKind::Failed:
+        return Red;
+    case LineKind::Warning:
+        return Amber;
+    case LineKind::Plain:
+        break;
+    }
+    return palette().color(QPalette::WindowText);
+}
+
+void TTrevantForm::showLine(Control c)
+{
+    auto* label = static_cast<QLabel*>(widget(c));
+    const StatusLine& line = model_.line(c);
+    setFontColour(label, colourOf(line.kind));
+    const QString text = QString::fromStdString(line.text);
+    setLabel(label, line.shortened ? shortened(label, text) : text);
+}
+
+void TTrevantForm::showAlertLine()
+{
+    const StatusLine& line = model_.line(Control::Label9);
+    setFontColour(Label9, colourOf(line.kind));
+    // Label9 has the room from its place to the window's right edge, with the
+    // progress bar right below it: a longer text shows in its short form (cut
+    // at its end if even that is too long), and the tooltip holds every
+    // alert since the build started.
+    const QString full = QString::fromStdString(line.text);
+    const QFontMetrics metrics(Label9->font());
+    const int room = width() - Label9->x() - 1;
+    QString shown = full;
+    if (metrics.horizontalAdvance(shown) > room)
+        shown = metrics.elidedText(QString::fromStdString(ShortAlertText(line.text)), Qt::ElideRight, room);
+    QStringList all;
+    for (const std::string& alert : model_.alerts())
+        all << QString::fromStdString(alert);
+    Label9->setToolTip(all.join(QLatin1Char('\n')));
+    setLabel(Label9, shown);
+}
+
+void TTrevantForm::showPartBox()
+{
+    const QSignalBlocker blocker(PartBox);
+    if (!model_.partsShown()) {
+        PartBox->hide();
+        PartBox->setRange(0, 0);
+        return;
+    }
+    const int parts = model_.partCount();
+    if (PartBox->maximum() != parts) {
+        PartBox->setRange(0, parts);
+        PartBox->setPrefix(QString::fromUtf8(window_texts::PartPrefix));
+        PartBox->setSuffix(QString::fromStdString(window_texts::partsSuffix(parts)));
+        PartBox->setSpecialValueText(QString::fromStdString(window_texts::allParts(parts)));
+    }
+    PartBox->setValue(model_.part());
+    PartBox->show();
 }

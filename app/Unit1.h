@@ -1,15 +1,16 @@
 #pragma once
-// The main window: every parameter of a build in its controls, the rules that
-// keep them consistent, start and cancel of builds, and the worker's status
-// lines and progress.
+// The main window as Qt shows it: its widgets, wired to the window's model
+// (app/WindowModel.h), which holds the controls' values and every rule that
+// couples them; the start and cancel of builds, and the worker's status lines
+// and progress passed on to the model.
 //
-// Handlers reach each other through the controls, as the window was designed:
-// setting a track bar's position or a check box's state from code runs its
-// handler only when the value actually changes (QSlider::valueChanged and
-// QCheckBox::toggled behave exactly so), and some rules depend on that.
+// A widget's signal tells the model what the user did; what the model then
+// changed is written back to the widgets with their signals blocked, so the
+// model's handlers never run twice for one change.
 #include "app/AlertTexts.h"
 #include "app/Dialogs.h"
 #include "app/QtMainThread.h"
+#include "app/WindowModel.h"
 #include "builder/BuildParameters.h"
 #include "builder/StatusSink.h"
 #include "builder/Types.h"
@@ -32,13 +33,11 @@
 class Potok;
 class ResultView;
 
-// "Отклонение не более: N м" for the permitted deviation of the build.
-QString DeviationText(std::int32_t bandWidth, std::int32_t resolution);
-// "Разрешение: N", the resolution readout.
-QString ResolutionText(int resolution);
-
 class TTrevantForm : public QWidget, public StatusSink {
     Q_OBJECT
+    // First, so that it is made before the window state below names its fields.
+    WindowModel model_;
+
 public:
     // params: the command-line parameters after the program name.
     // dialogs: how the open and save dialogs are answered (null: on screen).
@@ -65,23 +64,27 @@ public:
 
     // ---- window state ----
     QString exeFolder; // with its trailing delimiter
-    bool outputNameProposed = false;
-    bool inputChosen = false;
-    bool outputChosen = false;
+    // The model's, by the names the window has always given them.
+    bool& outputNameProposed;
+    bool& inputChosen;
+    bool& outputChosen;
     Potok* currentWorker = nullptr; // not an owner: the job frees itself
     // Track handed over by the host program; null when none is held. A build
     // shares the block it started with, so a newer message never disturbs it.
     ReceivedTrack receivedTrack;
-    std::int32_t receivedCount = 0;
-    std::uint32_t deviceNumber = 0;
-    // The bounds of the last track a build of this window drew, for the
-    // resolution rule; all 0 before the first.
-    TrackBounds trackBounds;
-    // The filter bars' positions as their change handlers and the last build
-    // took them, for the band-width rule; 0 until the first of these.
-    int outerFilterStrength = 0;
-    int innerFilterStrength = 0;
+    std::int32_t& receivedCount;
+    std::uint32_t& deviceNumber;
     bool buildRunning() const { return currentWorker != nullptr; }
+
+    // The bounds of the last track a build drew, and the filter strengths
+    // the band-width rule takes: the model's too.
+    TrackBounds& trackBounds;
+    int& outerFilterStrength;
+    int& innerFilterStrength;
+
+    WindowModel& model() { return model_; }
+    // Writes what the model changed to the widgets, their signals blocked.
+    void showChanges(const Changes& changes);
 
     // False, with a red line in Label9 and the inputs enabled, when the
     // output is the input track itself: nothing is started or touched.
@@ -137,43 +140,19 @@ protected:
 private:
     void createControls();
     void PotokTerminate(Potok& job);
-    void ShowDeviation();
-    void ApplyResolutionRule();
-    void ApplyBandWidthRule();
     void WaitForWorker();
-    // The part picker for a file of `parts` parts: shown from two parts on,
-    // keeping the part picked while the file has as many; hidden and back to
-    // every part otherwise.
-    void ShowParts(std::int32_t parts);
-    static int evenPosition(const QSlider* bar, const ParameterRange& range, bool& movedDown);
-    bool movedDown_[2] = {false, false}; // TrackBar1, TrackBar2: the user's last move went down
+    QWidget* widget(Control control) const;
+    void showLine(Control label);
+    void showAlertLine();
+    void showPartBox();
+    QColor colourOf(LineKind kind) const;
     void setLabel(QLabel* label, const QString& text);
-    // Label1, green: the track the next build takes.
-    void showTakenInput(const QString& text);
     QString shortened(const QLabel* label, const QString& text) const;
 
     std::unique_ptr<DialogSeam> ownDialogs_;
     ResultView* resultView_ = nullptr; // a child window
     BuildParameters startedWith_;      // of the running build, for its result
     bool closing_ = false;             // no result view opens for a window going away
-
-    // Label9 stands for the alerts since the last build started: the reason
-    // this window takes no tracks (while it takes none), then each alert of
-    // the build or of a hand-over meanwhile. Its tooltip lists them all.
-    std::vector<std::string> alerts_;
-    std::string handOverAlert_;
-    // What Label9 showed when the outer walk blanked it: something about the
-    // input or the hand-over, which stays in view.
-    std::string keptAlert_;
-    // The lines of the running build that tell of something wrong (red or
-    // amber), in order, for its result.
-    std::vector<std::string> problems_;
-    std::string outerText_; // what Label10 shows
-    bool buildFromBlock_ = false; // the running build reads a handed-over track
-    void noteProblem(const std::string& text);
-    void showAlerts(const std::string& shown);
-    void resetBuildLines();
-    void finishBuildLines(const Potok& job);
     DialogSeam* dialogs_;
     QtMainThread mainThread_;
 

@@ -14,18 +14,19 @@ void TTrevantForm::startHandOver()
     handOver_ = std::make_unique<platform::HandOverServer>(
         mainThread_, [this](const platform::CopyData& message) { return ReceiveTrack(message); },
         [this](platform::HandOverRefusal reason, std::uint32_t, std::uint32_t cbData) { RefuseTrack(reason, cbData); });
+    std::string why;
     switch (handOver_->start()) {
     case platform::HandOverServer::StartResult::Listening:
-        break;
+        return;
     case platform::HandOverServer::StartResult::AlreadyRunning:
-        handOverAlert_ = window_texts::SecondWindow;
+        why = window_texts::SecondWindow;
         break;
     case platform::HandOverServer::StartResult::Failed:
-        handOverAlert_ = HandOverProblemText(handOver_->problem());
+        why = HandOverProblemText(handOver_->problem());
         break;
     }
-    if (!handOverAlert_.empty())
-        showAlert(handOverAlert_);
+    model_.handOverUnavailable(why);
+    showAlert(why);
 }
 
 std::uint32_t TTrevantForm::ReceiveTrack(const platform::CopyData& message)
@@ -40,14 +41,9 @@ std::uint32_t TTrevantForm::ReceiveTrack(const platform::CopyData& message)
         RefuseTrack(refusal, message.cbData);
         return 0;
     }
-    receivedCount = block->count();
+    const std::int32_t count = block->count();
     receivedTrack = std::move(block);
-    if (deviceNumber != message.dwData)
-        outputNameProposed = false; // the next build proposes a name with the new number
-    deviceNumber = message.dwData;
-    ShowParts(0); // a handed-over track is one part
-    showTakenInput(QString::fromStdString(
-        texts::handOverInputLine(receivedCount, static_cast<std::int32_t>(deviceNumber))));
+    showChanges(model_.trackReceived(count, message.dwData));
     return 0;
 }
 

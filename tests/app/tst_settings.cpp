@@ -150,7 +150,7 @@ void SettingsTest::startupLoad()
                          form.TrackBar4->value()}),
              positions);
     QCOMPARE(form.Label7->text(), QStringLiteral("Разрешение: %1").arg(positions[0]));
-    QCOMPARE(form.Label8->text(), DeviationText(positions[1], positions[0]));
+    QCOMPARE(form.Label8->text(), QString::fromStdString(DeviationText(positions[1], positions[0])));
     QCOMPARE((QStringList{form.OpenDialog1.initialDir, form.OpenDialog1.fileName}),
              (QStringList{expand(open[0], tmp), expand(open[1], tmp)}));
     QCOMPARE((QStringList{form.SaveDialog1.initialDir, form.SaveDialog1.fileName}),
@@ -296,7 +296,7 @@ void SettingsTest::positionsComeBackAfterRestart()
     QCOMPARE(again.TrackBar2->value(), 14);
     QCOMPARE(again.TrackBar3->value(), 5);
     QCOMPARE(again.TrackBar4->value(), 6);
-    QCOMPARE(again.Label8->text(), DeviationText(14, 240));
+    QCOMPARE(again.Label8->text(), QString::fromStdString(DeviationText(14, 240)));
     // The open dialog starts where the chosen track lies.
     QCOMPARE(again.OpenDialog1.initialDir, QStringLiteral(KORDAVA_EXAMPLES_DIR));
 }

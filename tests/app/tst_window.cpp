@@ -202,7 +202,7 @@ void WindowTest::trackBarsKeepEvenPositions()
     QCOMPARE(slider->value(), position);
     const int resolution = form.TrackBar1->value();
     QCOMPARE(form.Label7->text(), QStringLiteral("Разрешение: %1").arg(resolution));
-    QCOMPARE(form.Label8->text(), DeviationText(form.TrackBar2->value(), resolution));
+    QCOMPARE(form.Label8->text(), QString::fromStdString(DeviationText(form.TrackBar2->value(), resolution)));
 }
 
 void WindowTest::arrowKeysMoveBothWays_data()
@@ -234,7 +234,7 @@ void WindowTest::arrowKeysMoveBothWays()
     QTest::keyClick(slider, Qt::Key(key));
     QCOMPARE(slider->value(), to);
     if (bar == 1)
-        QCOMPARE(form.Label7->text(), ResolutionText(to));
+        QCOMPARE(form.Label7->text(), QString::fromStdString(ResolutionText(to)));
     slider->setValue(from + 1); // from code
     QCOMPARE(slider->value(), from + 2);
 }
@@ -312,7 +312,7 @@ void WindowTest::bandWidthRule()
     QCOMPARE(form.TrackBar2->value(), bandWidth);
     QCOMPARE(form.outerFilterStrength, form.TrackBar3->value());
     QCOMPARE(form.innerFilterStrength, form.TrackBar4->value());
-    QCOMPARE(form.Label8->text(), DeviationText(bandWidth, form.TrackBar1->value()));
+    QCOMPARE(form.Label8->text(), QString::fromStdString(DeviationText(bandWidth, form.TrackBar1->value())));
 }
 
 void WindowTest::resolutionRule_data()
@@ -364,7 +364,7 @@ void WindowTest::resolutionRule()
     QCOMPARE(form.TrackBar3->value(), 2);
     QCOMPARE(form.TrackBar4->value(), 2);
     QCOMPARE(form.Label7->text(), QStringLiteral("Разрешение: %1").arg(resolution));
-    QCOMPARE(form.Label8->text(), DeviationText(20, resolution));
+    QCOMPARE(form.Label8->text(), QString::fromStdString(DeviationText(20, resolution)));
 }
 
 void WindowTest::checkBox2ClickRefreshesReadoutsAlsoAtThirty()
