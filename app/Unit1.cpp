@@ -130,8 +130,9 @@ void TTrevantForm::createControls()
         b->setGeometry(x, y, w, h);
         return b;
     };
+    // The controls start as the model holds them: the designer's values.
+    const WindowModel& m = model_;
     // A check box is at least as wide as its caption needs.
-    const BuildParameters defaults;
     auto checkBox = [this](const QString& text, int x, int y, int w, int h, bool checked) {
         auto* c = new QCheckBox(text, this);
         c->setChecked(checked);
@@ -140,38 +141,38 @@ void TTrevantForm::createControls()
     };
 
     StaticText3 = label(QStringLiteral("Входной файл:"), 8, 0);
-    Label1 = label(QStringLiteral("Файл не открыт"), 96, 0);
+    Label1 = label(QString::fromStdString(m.line(Control::Label1).text), 96, 0);
     StaticText4 = label(QStringLiteral("Выходной файл:"), 8, 16);
-    Label2 = label(QStringLiteral("Файл не создан"), 96, 16);
+    Label2 = label(QString::fromStdString(m.line(Control::Label2).text), 96, 16);
     Button5 = button(QStringLiteral("Открыть файл"), 8, 40, 217, 33);
     Button1 = button(QStringLiteral("ПОСТРОИТЬ ПОЛИГОН"), 8, 88, 217, 33);
     Button2 = button(QStringLiteral("Настройки по умолчанию"), 8, 136, 217, 33);
     Button3 = button(QStringLiteral("Отмена"), 8, 184, 97, 33);
-    Button3->setEnabled(false);
+    Button3->setEnabled(m.enabled(Control::Button3));
     Button4 = button(QStringLiteral("О программе"), 128, 184, 99, 33);
     StaticText1 = label(QStringLiteral("Точно (много точек)"), 248, 32);
     Label7 = label(QString::fromStdString(model_.resolutionText()), 384, 32);
     StaticText2 = label(QStringLiteral("Грубо (мало точек)"), 496, 32);
-    TrackBar1 = makeTrackBar(this, ResolutionRange, 100, defaults.resolution);
+    TrackBar1 = makeTrackBar(this, ResolutionRange, 100, m.position(Control::TrackBar1));
     TrackBar1->setGeometry(240, 48, 361, 33);
     Label8 = label(QString::fromStdString(model_.deviationText()), 360, 88);
-    TrackBar2 = makeTrackBar(this, BandWidthRange, 2, defaults.bandWidth);
+    TrackBar2 = makeTrackBar(this, BandWidthRange, 2, m.position(Control::TrackBar2));
     TrackBar2->setGeometry(240, 104, 361, 41);
-    CheckBox3 = checkBox(QStringLiteral("Фильтр точек внешней зоны"), 240, 160, 169, 17, defaults.filterOuter);
-    CheckBox4 = checkBox(QStringLiteral("Фильтр точек внутренней зоны"), 416, 160, 185, 17, defaults.filterInner);
-    TrackBar3 = makeTrackBar(this, FilterStrengthRange, 1, defaults.outerStrength);
+    CheckBox3 = checkBox(QStringLiteral("Фильтр точек внешней зоны"), 240, 160, 169, 17, m.checked(Control::CheckBox3));
+    CheckBox4 = checkBox(QStringLiteral("Фильтр точек внутренней зоны"), 416, 160, 185, 17, m.checked(Control::CheckBox4));
+    TrackBar3 = makeTrackBar(this, FilterStrengthRange, 1, m.position(Control::TrackBar3));
     TrackBar3->setGeometry(232, 184, 184, 33); // one pixel narrower: it overlapped TrackBar4
-    TrackBar4 = makeTrackBar(this, FilterStrengthRange, 1, defaults.innerStrength);
+    TrackBar4 = makeTrackBar(this, FilterStrengthRange, 1, m.position(Control::TrackBar4));
     TrackBar4->setGeometry(416, 184, 185, 33);
     // CheckBox6 and CheckBox2 stand 8 pixels right of the designer's place, in
     // line with TrackBar3, so that CheckBox1's caption fits in front of them;
     // CheckBox2 is one pixel narrower to end where CheckBox5 begins.
-    CheckBox7 = checkBox(QStringLiteral("Замкнуть начало и конец трека"), 8, 232, 193, 17, defaults.closeTrack);
-    CheckBox6 = checkBox(QStringLiteral("Строить внешний полигон"), 232, 232, 161, 17, defaults.buildOuter);
-    CheckBox1 = checkBox(QStringLiteral("Вывод дополнительной информации"), 8, 256, 209, 17, defaults.verbose);
-    CheckBox2 = checkBox(QStringLiteral("Строить внутренний полигон"), 232, 256, 184, 17, defaults.buildInner);
-    CheckBox5 = checkBox(QStringLiteral("Учесть  скругление земли"), 416, 256, 169, 17, defaults.earthCurvature);
-    CheckBox5->setEnabled(false);
+    CheckBox7 = checkBox(QStringLiteral("Замкнуть начало и конец трека"), 8, 232, 193, 17, m.checked(Control::CheckBox7));
+    CheckBox6 = checkBox(QStringLiteral("Строить внешний полигон"), 232, 232, 161, 17, m.checked(Control::CheckBox6));
+    CheckBox1 = checkBox(QStringLiteral("Вывод дополнительной информации"), 8, 256, 209, 17, m.checked(Control::CheckBox1));
+    CheckBox2 = checkBox(QStringLiteral("Строить внутренний полигон"), 232, 256, 184, 17, m.checked(Control::CheckBox2));
+    CheckBox5 = checkBox(QStringLiteral("Учесть  скругление земли"), 416, 256, 169, 17, m.checked(Control::CheckBox5));
+    CheckBox5->setEnabled(m.enabled(Control::CheckBox5));
     Label10 = label(QString(), 8, 280);
     Label11 = label(QString(), 224, 280);
     Label9 = label(QString(), 440, 280);
@@ -182,7 +183,7 @@ void TTrevantForm::createControls()
     ProgressBar1->setTextVisible(false);
     ResultButton = button(QStringLiteral("Результат…"), 240, 85, 110, 18);
     ResultButton->setToolTip(QStringLiteral("Показать результат последнего построения"));
-    ResultButton->setEnabled(false);
+    ResultButton->setEnabled(m.enabled(Control::ResultButton));
     // Under TrackBar4 and beside CheckBox6, where it moves nothing; the
     // window learns a file's parts from the build that read it, so the
     // picker is hidden until then. A spin box, as a file may have thousands
