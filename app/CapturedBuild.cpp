@@ -15,14 +15,12 @@ std::unique_ptr<CapturedBuild> CapturedBuild::capture(const Potok& job, const Bu
     o.input = job.inputName;
     o.output = job.outputName;
     // The preview code is linked here: a picture has the bytes of --preview.
-    o.writePreview = [](const PreviewScene& scene, const std::string& path, std::string& error) {
-        return writePreview(scene, path, error);
+    o.writePreview = [](const PreviewScene& scene, const std::string& path, platform::WriteFailure& failure) {
+        return writePreview(scene, path, failure);
     };
-    if (handedOver) {
-        // The exports name the source by the block's file on the command
-        // line; the window's block comes from a device.
-        o.receivedBlock = "Прибор № " + std::to_string(deviceNumber);
-    }
+    // The exports name a handed-over track by its device.
+    if (handedOver)
+        o.device = deviceNumber;
 
     result->finished_ = finishedBuild(job);
     result->track_.assign(result->finished_.track.begin(), result->finished_.track.end());

@@ -344,41 +344,39 @@ bool ResultView::writeLikeCli(AfterBuildRequest options)
             QMessageBox::warning(this, windowTitle(), message);
         return false;
     }
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* lines = open_memstream(&text, &size);
-    bool written = false;
-    if (lines) {
-        written = afterBuild(options, result_->finished(), lines).written;
-        std::fclose(lines);
-    }
-    const QString said = text ? QString::fromUtf8(text, static_cast<qsizetype>(size)) : QString();
-    std::free(text);
-    if (written) {
+    const AfterBuildReport report = afterBuild(options, result_->finished());
+    if (report.written) {
         showNote(QStringLiteral("Сохранено: %1").arg(path), false);
         return true;
     }
-    // The command line's alert lines name the cause after the file's name,
-    // in the words of the write (or of GDAL); the rest of them is its own.
     QStringList causes;
-    const QString named = path + QStringLiteral(": ");
-    for (const QString& line : said.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (!line.startsWith(QLatin1String("alert: ")))
-            continue;
-        const qsizetype at = line.indexOf(named);
-        if (at >= 0)
-            causes << line.mid(at + named.size());
-        else if (line.contains(QLatin1String("cannot encode")))
-            causes << QStringLiteral("рисунок не закодирован");
-        else if (writtenByOgrName(path))
-            causes << QStringLiteral("ошибка GDAL: ") + line.mid(line.indexOf(QLatin1Char(' '), 7) + 1);
-    }
+    for (const AfterBuildAlert& alert : report.alerts())
+        if (alert.kind == AfterBuildAlert::Kind::ExportFailed || alert.kind == AfterBuildAlert::Kind::PreviewFailed)
+            causes << failureCause(alert.failure, alert.path);
     const QString message = QStringLiteral("Файл не записан: %1").arg(path) +
                             (causes.isEmpty() ? QString() : QStringLiteral("\n") + causes.join(QLatin1Char('\n')));
     showNote(message, true);
     if (!quietFailures)
         QMessageBox::warning(this, windowTitle(), message);
     return false;
+}
+
+QString ResultView::failureCause(const platform::WriteFailure& failure, const std::string& path)
+{
+    using Cause = platform::WriteFailure::Cause;
+    switch (failure.cause) {
+    case Cause::System: {
+        // A shapefile's side file is named; the file asked for is in the note's first line.
+        const QString why = QString::fromStdString(platform::writeFailureText(failure.error));
+        return failure.file == path ? why : QString::fromStdString(failure.file) + QStringLiteral(": ") + why;
+    }
+    case Cause::Library:
+        return (writtenByOgrName(QString::fromStdString(path)) ? QStringLiteral("ошибка GDAL: ") : QString()) +
+               QString::fromStdString(failure.words);
+    case Cause::Encoding:
+        break;
+    }
+    return QStringLiteral("рисунок не закодирован");
 }
 
 bool ResultView::writtenByOgrName(const QString& path)

@@ -413,8 +413,13 @@ AfterBuildRequest afterBuildRequest(const CliOptions& o)
     request.maxVertices = o.maxVertices;
     request.allowIncomplete = o.allowIncomplete;
     request.preview = o.preview;
-    request.writePreview = [](const PreviewScene& scene, const std::string& path, std::string& error) {
-        return writePreviewWithModule(previewModuleBesideExecutable(), scene, path, error);
+    // The module answers in the words of the log.
+    request.writePreview = [](const PreviewScene& scene, const std::string& path, platform::WriteFailure& failure) {
+        std::string error;
+        if (writePreviewWithModule(previewModuleBesideExecutable(), scene, path, error))
+            return true;
+        failure = {platform::WriteFailure::Cause::Library, {}, 0, error};
+        return false;
     };
     return request;
 }

@@ -12,6 +12,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileKind.h"
 #include "platform/HandOverBlock.h"
+#include "platform/WholeFile.h"
 #include "results/AfterBuild.h"
 #include "results/AutoResolution.h"
 #include "results/CutZones.h"
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include <sys/stat.h>
 
@@ -196,6 +198,56 @@ void printStep(std::FILE* err, const ResolutionStep& step)
     }
 }
 
+// The after-build step's alert in the log's words.
+std::string alertText(const AfterBuildAlert& alert)
+{
+    using Kind = AfterBuildAlert::Kind;
+    switch (alert.kind) {
+    case Kind::ZonesUnreadable:
+        return "the written zones cannot be read back: " + alert.words;
+    case Kind::NotCompleted:
+        return "no export or preview: the build did not complete";
+    case Kind::LeftOut:
+        return "export: " + alert.words;
+    case Kind::TooManyVertices:
+        return "export: " + std::to_string(alert.vertices) + " vertices, more than --max-vertices " +
+               std::to_string(alert.maxVertices);
+    case Kind::IncompleteNotWritten:
+        return "export: " + alert.path +
+               " not written: the build is incomplete and WKT cannot say so (--allow-incomplete writes it)";
+    case Kind::IncompleteWritten:
+        return "export: " + alert.path + " holds an incomplete build" +
+               (alert.marked ? " (marked \"complete\": false)" : "");
+    case Kind::ExportFailed:
+        return "export: " + platform::writeFailureWords(alert.failure);
+    case Kind::PreviewFailed:
+        break;
+    }
+    return "preview: " + platform::writeFailureWords(alert.failure);
+}
+
+// An `export:` or `preview:` line for each file written and an `alert:` line
+// for each problem, in the order they came; the summary's tail: the corridor.
+std::string printAfterBuild(std::FILE* err, const AfterBuildReport& report)
+{
+    for (const auto& step : report.steps) {
+        if (const auto* file = std::get_if<WrittenFile>(&step))
+            std::fprintf(err, "%s: %s\n", file->role == WrittenFile::Role::Export ? "export" : "preview",
+                         escapeControls(file->path).c_str());
+        else
+            std::fprintf(err, "alert: %s\n", escapeControls(alertText(std::get<AfterBuildAlert>(step))).c_str());
+    }
+    char tail[160];
+    if (report.corridor)
+        std::snprintf(tail, sizeof tail, "; %scorridor %.1f to %.1f m from the track, permitted deviation %d m",
+                      report.incomplete ? "incomplete " : "", report.corridor->nearestMetres,
+                      report.corridor->farthestMetres, report.permittedDeviation);
+    else
+        std::snprintf(tail, sizeof tail, "; corridor not measured (no outer zone), permitted deviation %d m",
+                      report.permittedDeviation);
+    return tail;
+}
+
 std::string whyText(const AutoResolutionResult& chosen, int minResolution)
 {
     using Why = AutoResolutionResult::Why;
@@ -296,7 +348,8 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
 
     const FinishedBuild finished = finishedBuild(job);
     const bool wroteFile = finished.wroteFile;
-    const AfterBuildResult after = afterBuild(afterBuildRequest(built), finished, err);
+    const AfterBuildReport after = afterBuild(afterBuildRequest(built), finished);
+    const std::string summaryTail = printAfterBuild(err, after);
 
     std::string result = job.succeeded() ? "built" : job.incomplete() ? "incomplete" : "failed";
     if (chosen)
@@ -309,7 +362,7 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     std::fprintf(err, "summary: %s; outer zone %lld point lines, inner zones %d, point lines in all %lld%s%s%s%s\n",
                  result.c_str(), static_cast<long long>(job.outerPointLines), job.innerZonesWritten,
                  static_cast<long long>(job.pointLinesWritten), wroteFile ? ", file " : "",
-                 wroteFile ? escapeControls(o.output).c_str() : "", trackSize.c_str(), after.summaryTail.c_str());
+                 wroteFile ? escapeControls(o.output).c_str() : "", trackSize.c_str(), summaryTail.c_str());
     const int exitStatus = !after.written ? 1 : job.succeeded() ? 0 : job.incomplete() ? 3 : 1;
     // The trips against the zones as written, once the build wrote them all.
     if (trips.trips.empty() || exitStatus != 0)

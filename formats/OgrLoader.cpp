@@ -132,16 +132,20 @@ std::vector<std::string> foreignTrackAlerts(const ForeignTrack& track)
 }
 
 bool writeZonesWithOgr(const std::string& path, ExportFormat format, const ExportGeometry& geometry,
-                       const std::vector<ExportProperty>& properties, std::string& error)
+                       const std::vector<ExportProperty>& properties, platform::WriteFailure& failure)
 {
+    using Cause = platform::WriteFailure::Cause;
+    std::string error;
     const auto write = moduleFunction<decltype(kordava_ogr_write_zones)>(OgrWriteEntry, error);
-    if (!write)
+    if (!write) {
+        failure = {Cause::Library, {}, 0, error};
         return false;
+    }
     const std::filesystem::path target(path);
     std::vector<OgrFile> files;
     if (write(static_cast<int>(format), target.filename().string().c_str(), &geometry, &properties, &files, &error) !=
         0) {
-        error = "cannot write " + path + ": " + error;
+        failure = {Cause::Library, path, 0, error};
         return false;
     }
     // Only the files the data set is known to be made of are written (so
@@ -161,14 +165,15 @@ bool writeZonesWithOgr(const std::string& path, ExportFormat format, const Expor
         });
     });
     if (unexpected != files.end() || members.empty()) {
-        error = "cannot write " + path + ": GDAL made " +
-                (members.empty() ? std::string("no file of it") : "the unexpected file " + unexpected->name);
+        failure = {Cause::Library, path, 0,
+                   "GDAL made " +
+                       (members.empty() ? std::string("no file of it") : "the unexpected file " + unexpected->name)};
         return false;
     }
-    int failure = 0;
+    int errorNumber = 0;
     std::string failed;
-    if (!platform::writeWholeSet(members, failure, failed)) {
-        error = "cannot write " + failed + ": " + platform::writeFailureText(failure);
+    if (!platform::writeWholeSet(members, errorNumber, failed)) {
+        failure = {Cause::System, failed, errorNumber, {}};
         return false;
     }
     return true;

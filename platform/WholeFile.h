@@ -39,6 +39,23 @@ std::string failureCause(int error);
 // на диске"; "Ошибка записи файла" for a cause without words of its own.
 std::string writeFailureText(int error);
 
+// Why a file that was asked for was not written, as data each front words
+// itself.
+struct WriteFailure {
+    enum class Cause {
+        System,   // writing `file` failed with `error`, an errno
+        Library,  // GDAL or a module said `words`, about `file` when one is named
+        Encoding, // the picture could not be encoded
+    };
+    Cause cause = Cause::System;
+    std::string file;
+    int error = 0;
+    std::string words;
+};
+// The failure as one line of the log and of a module's answer: "cannot write
+// FILE: Запись: нет места на диске", "cannot encode the picture".
+std::string writeFailureWords(const WriteFailure& failure);
+
 class WholeFile {
 public:
     explicit WholeFile(std::string target);

@@ -75,6 +75,19 @@ std::string writeFailureText(int error)
     return cause.empty() ? std::string("Ошибка записи файла") : "Запись: " + cause;
 }
 
+std::string writeFailureWords(const WriteFailure& failure)
+{
+    switch (failure.cause) {
+    case WriteFailure::Cause::System:
+        return "cannot write " + failure.file + ": " + writeFailureText(failure.error);
+    case WriteFailure::Cause::Library:
+        return failure.file.empty() ? failure.words : "cannot write " + failure.file + ": " + failure.words;
+    case WriteFailure::Cause::Encoding:
+        break;
+    }
+    return "cannot encode the picture";
+}
+
 namespace temporary_detail {
 
 namespace {

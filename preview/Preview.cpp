@@ -344,7 +344,7 @@ QImage renderPreview(const PreviewScene& scene)
     return image;
 }
 
-bool writePreview(const PreviewScene& scene, const std::string& path, std::string& error)
+bool writePreview(const PreviewScene& scene, const std::string& path, platform::WriteFailure& failure)
 {
     OffscreenGui gui; // also for the PNG writer
     const QImage image = renderPreview(scene);
@@ -354,14 +354,23 @@ bool writePreview(const PreviewScene& scene, const std::string& path, std::strin
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) {
-        error = "cannot encode the picture";
+        failure = {platform::WriteFailure::Cause::Encoding, path, 0, {}};
         return false;
     }
-    int failure = 0;
+    int error = 0;
     if (!platform::writeWholeFile(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
-                                  failure)) {
-        error = "cannot write " + path + ": " + platform::writeFailureText(failure);
+                                  error)) {
+        failure = {platform::WriteFailure::Cause::System, path, error, {}};
         return false;
     }
     return true;
+}
+
+bool writePreview(const PreviewScene& scene, const std::string& path, std::string& error)
+{
+    platform::WriteFailure failure;
+    if (writePreview(scene, path, failure))
+        return true;
+    error = platform::writeFailureWords(failure);
+    return false;
 }

@@ -7,6 +7,7 @@
 // filled translucent green with its outline, the forbidden zones filled
 // translucent red, the track as a thin dark line, a title with the track's
 // name and the permitted deviation, and a scale bar in metres.
+#include "platform/WholeFile.h"
 #include "values/PreviewScene.h"
 
 #include <QImage>
@@ -82,5 +83,7 @@ void paintPreviewFrame(QPainter& painter, const PreviewScene& scene, const Previ
 // none, one is made on the offscreen platform for the time of the call.
 QImage renderPreview(const PreviewScene& scene);
 
-// Draws the picture and writes it as PNG; false with `error` when it cannot.
+// Draws the picture and writes it as PNG; false with why when it cannot, as
+// data or (for the module's answer) in words.
+bool writePreview(const PreviewScene& scene, const std::string& path, platform::WriteFailure& failure);
 bool writePreview(const PreviewScene& scene, const std::string& path, std::string& error);

@@ -6,18 +6,12 @@
 #include "platform/Paths.h"
 #include "platform/WholeFile.h"
 #include "results/Corridor.h"
-#include "results/StatusLine.h"
 #include "results/ZoneExport.h"
 #include "values/GroundScale.h"
 
 #include <algorithm>
 
 namespace {
-
-void alert(std::FILE* err, const std::string& text)
-{
-    std::fprintf(err, "alert: %s\n", escapeControls(text).c_str());
-}
 
 std::vector<PlanePoint> toPlane(const PlaneFrame& frame, const std::vector<GeoPoint>& points)
 {
@@ -72,9 +66,11 @@ std::optional<FileClash> fileClash(const AfterBuildRequest& o)
 {
     using Role = FileClash::Role;
     std::vector<FileClash::File> read;
+    // A track handed over by a device was read from no file.
+    const bool fromFile = o.receivedBlock.empty() && !o.device;
     if (!o.receivedBlock.empty())
         read.push_back({o.receivedBlock, Role::Block, {}});
-    else if (!o.input.empty())
+    else if (fromFile && !o.input.empty())
         addDataset(read, o.input, Role::InputTrack);
     std::vector<FileClash::File> written{{o.output, Role::Output, {}}};
     for (const std::string& path : o.exports)
@@ -83,7 +79,7 @@ std::optional<FileClash> fileClash(const AfterBuildRequest& o)
         written.push_back({o.preview, Role::Preview, {}});
     // The input itself is read whatever it is called; its set's other files
     // are read only when it is a shapefile, which datasetFiles tells.
-    if (!o.input.empty() && o.receivedBlock.empty() &&
+    if (fromFile && !o.input.empty() &&
         std::none_of(read.begin(), read.end(), [&](const FileClash::File& f) { return f.path == o.input; }))
         read.push_back({o.input, Role::InputTrack, {}});
 
@@ -132,9 +128,12 @@ FinishedBuild finishedBuild(const Potok& job)
 ExportInfo exportInfo(const AfterBuildRequest& o, const FinishedBuild& build)
 {
     ExportInfo info;
-    info.source = platform::extractFileName(o.receivedBlock.empty() ? o.input : o.receivedBlock);
+    // A track from a device has neither a file nor a name of its own.
+    const bool handedOver = o.device || !o.receivedBlock.empty();
+    info.source = o.device ? "Прибор № " + std::to_string(*o.device)
+                           : platform::extractFileName(o.receivedBlock.empty() ? o.input : o.receivedBlock);
     // Only a PLT file names its track on its fifth line.
-    info.name = o.receivedBlock.empty() && !readsWithOgr(o.input) ? readTrackName(o.input) : std::string();
+    info.name = !handedOver && !readsWithOgr(o.input) ? readTrackName(o.input) : std::string();
     const BuildParameters& p = o.parameters;
     info.resolution = p.resolution;
     info.bandWidth = p.bandWidth;
@@ -173,10 +172,34 @@ std::optional<CorridorWidth> measuredCorridor(const AfterBuildRequest& o, const 
                            ground::MetresPerMicroDegree);
 }
 
-AfterBuildResult afterBuild(const AfterBuildRequest& o, const FinishedBuild& build, std::FILE* err)
+std::vector<WrittenFile> AfterBuildReport::files() const
 {
-    AfterBuildResult result;
-    const int deviation = permittedDeviationMetres(o.parameters.bandWidth, o.parameters.resolution);
+    std::vector<WrittenFile> files;
+    for (const auto& step : steps)
+        if (const auto* file = std::get_if<WrittenFile>(&step))
+            files.push_back(*file);
+    return files;
+}
+
+std::vector<AfterBuildAlert> AfterBuildReport::alerts() const
+{
+    std::vector<AfterBuildAlert> alerts;
+    for (const auto& step : steps)
+        if (const auto* alert = std::get_if<AfterBuildAlert>(&step))
+            alerts.push_back(*alert);
+    return alerts;
+}
+
+AfterBuildReport afterBuild(const AfterBuildRequest& o, const FinishedBuild& build)
+{
+    using Kind = AfterBuildAlert::Kind;
+    AfterBuildReport report;
+    const auto alert = [&](Kind kind, const std::string& path = {}) -> AfterBuildAlert& {
+        AfterBuildAlert a;
+        a.kind = kind;
+        a.path = path;
+        return std::get<AfterBuildAlert>(report.steps.emplace_back(std::move(a)));
+    };
     const bool wantFiles = !o.exports.empty() || !o.preview.empty();
 
     WrittenZones zones;
@@ -187,77 +210,73 @@ AfterBuildResult afterBuild(const AfterBuildRequest& o, const FinishedBuild& bui
         haveZones = readWrittenZones(o.output, build.pointLines, build.outerPointLines, o.parameters.buildOuter, zones,
                                      error);
         if (!haveZones)
-            alert(err, "the written zones cannot be read back: " + error);
+            alert(Kind::ZonesUnreadable).words = error;
     }
 
     if (wantFiles && !zonesWritten) {
-        alert(err, "no export or preview: the build did not complete");
-        result.written = false;
+        alert(Kind::NotCompleted);
+        report.written = false;
     } else if (wantFiles && !haveZones) {
-        result.written = false;
+        report.written = false;
     } else if (wantFiles) {
         const ExportInfo info = exportInfo(o, build);
 
         if (!o.exports.empty()) {
             const ExportGeometry geometry = exportGeometry(zones);
             for (const std::string& text : geometry.leftOut)
-                alert(err, "export: " + text);
+                alert(Kind::LeftOut).words = text;
             if (o.maxVertices && geometry.vertices() > *o.maxVertices)
-                alert(err, "export: " + std::to_string(geometry.vertices()) + " vertices, more than --max-vertices " +
-                               std::to_string(*o.maxVertices));
+                {
+                AfterBuildAlert& a = alert(Kind::TooManyVertices);
+                a.vertices = geometry.vertices();
+                a.maxVertices = *o.maxVertices;
+            }
             for (const std::string& path : o.exports) {
                 const ExportFormat format = *exportFormatFor(path);
                 // WKT has no place to say that the zones are cut short.
                 if (build.incomplete && format == ExportFormat::Wkt && !o.allowIncomplete) {
-                    alert(err, "export: " + path +
-                                   " not written: the build is incomplete and WKT cannot say so "
-                                   "(--allow-incomplete writes it)");
+                    alert(Kind::IncompleteNotWritten, path);
                     continue;
                 }
-                int failure = 0;
-                std::string failed;
+                platform::WriteFailure failure;
+                bool failed = false;
                 if (writtenByOgr(format)) {
-                    if (!writeZonesWithOgr(path, format, geometry, exportProperties(info, zones), failed))
-                        failed = failed.empty() ? "GDAL failed" : failed;
-                } else if (!platform::writeWholeFile(path, formatExport(format, geometry, info, zones), failure)) {
-                    failed = "cannot write " + path + ": " + platform::writeFailureText(failure);
-                }
-                if (failed.empty()) {
-                    std::fprintf(err, "export: %s\n", escapeControls(path).c_str());
-                    if (build.incomplete)
-                        alert(err, "export: " + path + " holds an incomplete build" +
-                                       (format == ExportFormat::Wkt ? "" : " (marked \"complete\": false)"));
+                    failed = !writeZonesWithOgr(path, format, geometry, exportProperties(info, zones), failure);
+                    if (failed && failure.file.empty() && failure.words.empty())
+                        failure = {platform::WriteFailure::Cause::Library, {}, 0, "GDAL failed"};
                 } else {
-                    alert(err, "export: " + failed);
-                    result.written = false;
+                    int error = 0;
+                    failed = !platform::writeWholeFile(path, formatExport(format, geometry, info, zones), error);
+                    if (failed)
+                        failure = {platform::WriteFailure::Cause::System, path, error, {}};
+                }
+                if (!failed) {
+                    report.steps.emplace_back(WrittenFile{WrittenFile::Role::Export, path});
+                    if (build.incomplete)
+                        alert(Kind::IncompleteWritten, path).marked = format != ExportFormat::Wkt;
+                } else {
+                    alert(Kind::ExportFailed, path).failure = failure;
+                    report.written = false;
                 }
             }
         }
 
         if (!o.preview.empty()) {
-            std::string error;
-            if (o.writePreview(previewScene(o, build, zones), o.preview, error)) {
-                std::fprintf(err, "preview: %s\n", escapeControls(o.preview).c_str());
+            platform::WriteFailure failure;
+            if (o.writePreview(previewScene(o, build, zones), o.preview, failure)) {
+                report.steps.emplace_back(WrittenFile{WrittenFile::Role::Preview, o.preview});
             } else {
-                alert(err, "preview: " + error);
-                result.written = false;
+                alert(Kind::PreviewFailed, o.preview).failure = failure;
+                report.written = false;
             }
         }
     }
 
     // The corridor: how far the outer zone's written vertices lie from the
     // track, beside the permitted deviation the window shows.
-    char tail[160];
-    std::optional<CorridorWidth> corridor;
     if (haveZones)
-        corridor = measuredCorridor(o, build, zones);
-    if (corridor)
-        std::snprintf(tail, sizeof tail, "; %scorridor %.1f to %.1f m from the track, permitted deviation %d m",
-                      build.incomplete ? "incomplete " : "", corridor->nearestMetres, corridor->farthestMetres,
-                      deviation);
-    else
-        std::snprintf(tail, sizeof tail, "; corridor not measured (no outer zone), permitted deviation %d m",
-                      deviation);
-    result.summaryTail = tail;
-    return result;
+        report.corridor = measuredCorridor(o, build, zones);
+    report.incomplete = build.incomplete;
+    report.permittedDeviation = permittedDeviationMetres(o.parameters.bandWidth, o.parameters.resolution);
+    return report;
 }

@@ -4,15 +4,16 @@
 // file and the job's drawn track, after the job has ended.
 #include "builder/BuildParameters.h"
 #include "builder/Types.h"
+#include "platform/WholeFile.h"
 #include "results/Corridor.h"
 #include "results/WrittenZones.h"
 #include "results/ZoneExport.h"
 #include "values/PreviewScene.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
+#include <variant>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct AfterBuildRequest {
     BuildParameters parameters;
     std::string input;         // the track file; empty for a handed-over block
     std::string receivedBlock; // the hand-over block's file, when one was built
+    std::optional<std::int32_t> device; // a track handed over by a running host: its device, which names the source
     std::string output;        // the PLT file the build wrote
     std::vector<std::string> exports; // .geojson, .kml or .wkt
     std::optional<int> maxVertices;   // alert when an export has more
@@ -30,7 +32,8 @@ struct AfterBuildRequest {
     std::string preview;              // .png; empty for none
     // Draws the scene into `path` with the preview code the front has at
     // hand; called only when a preview is asked for.
-    std::function<bool(const PreviewScene& scene, const std::string& path, std::string& error)> writePreview;
+    std::function<bool(const PreviewScene& scene, const std::string& path, platform::WriteFailure& failure)>
+        writePreview;
 };
 
 // A file the request would write over one it reads (the track, the block)
@@ -77,11 +80,48 @@ PreviewScene previewScene(const AfterBuildRequest& request, const FinishedBuild&
 std::optional<CorridorWidth> measuredCorridor(const AfterBuildRequest& request, const FinishedBuild& build,
                                               const WrittenZones& zones);
 
-struct AfterBuildResult {
-    std::string summaryTail; // appended to the summary line: the corridor
-    bool written = true;     // every export and the preview that were asked for
+// A file the step wrote.
+struct WrittenFile {
+    enum class Role { Export, Preview };
+    Role role = Role::Export;
+    std::string path;
 };
 
-// Writes what the options ask for and prints an `alert:` line for each
-// problem and an `export:` or `preview:` line for each file written.
-AfterBuildResult afterBuild(const AfterBuildRequest& request, const FinishedBuild& build, std::FILE* err);
+// Something the step could not do, or that a file it wrote must be read with.
+struct AfterBuildAlert {
+    enum class Kind {
+        ZonesUnreadable,      // the written zones cannot be read back: `words`, the reader's
+        NotCompleted,         // exports or a preview asked for, and the build did not complete
+        LeftOut,              // a ring the exports leave out: `words`
+        TooManyVertices,      // the exports have `vertices`, more than `maxVertices`
+        IncompleteNotWritten, // the WKT export `path` of an incomplete build, not written
+        IncompleteWritten,    // the export `path` holds an incomplete build; `marked` when it says so itself
+        ExportFailed,         // the export `path` is not written: `failure`
+        PreviewFailed,        // the preview `path` is not written: `failure`
+    };
+    Kind kind = Kind::ZonesUnreadable;
+    std::string path;
+    std::string words;
+    platform::WriteFailure failure;
+    std::int64_t vertices = 0;
+    int maxVertices = 0;
+    bool marked = false;
+};
+
+// What the step did, in the order it did it, for each front to say in its
+// own words.
+struct AfterBuildReport {
+    std::vector<std::variant<WrittenFile, AfterBuildAlert>> steps;
+    bool written = true; // every export and the preview that were asked for
+    // The corridor of the written outer zone (none without one), beside the
+    // permitted deviation in whole metres.
+    std::optional<CorridorWidth> corridor;
+    bool incomplete = false; // the corridor is of an incomplete build
+    int permittedDeviation = 0;
+
+    std::vector<WrittenFile> files() const;
+    std::vector<AfterBuildAlert> alerts() const;
+};
+
+// Writes what the request asks for and tells what it wrote and what failed.
+AfterBuildReport afterBuild(const AfterBuildRequest& request, const FinishedBuild& build);
