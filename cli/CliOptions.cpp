@@ -107,6 +107,8 @@ std::string usageText()
            "                      building (its first segment is the permitted zone)\n"
            "  --confirm N         an alarm is a run of N violating fixes (default 1)\n"
            "  --json              one JSON object per trip on standard output\n"
+           "  --tune              with --check: build every band width at the resolution\n"
+           "                      and write the narrowest at which no trip alarms\n"
            "  -h, --help          show this help\n"
            "  --version           show the version\n"
            "\n"
@@ -293,6 +295,7 @@ constexpr OptionRule Options[] = {
     {"--zones", Operand::FileName, takeZones},
     {"--confirm", Operand::Number, takeConfirm},
     {"--json", Operand::None, takeSwitch<&CliOptions::json, true>},
+    {"--tune", Operand::None, takeSwitch<&CliOptions::tune, true>},
     {"-h", Operand::None, takeAction<CliParse::Action::Help>},
     {"--help", Operand::None, takeAction<CliParse::Action::Help>},
     {"--version", Operand::None, takeAction<CliParse::Action::Version>},
@@ -310,13 +313,18 @@ const OptionRule* optionNamed(const std::string& arg)
 bool settle(Parsing& p, const std::vector<std::string>& positional, std::string& error)
 {
     CliOptions& o = p.options();
-    if (!o.trips.empty() || !o.zonesFile.empty() || p.confirmGiven || o.json) {
+    if (!o.trips.empty() || !o.zonesFile.empty() || p.confirmGiven || o.json || o.tune) {
         if (o.trips.empty())
             error = !o.zonesFile.empty() ? "--zones needs at least one --check TRIP"
                     : o.json             ? "--json goes with --check"
+                    : o.tune             ? "--tune goes with --check"
                                          : "--confirm goes with --check";
         else if (!o.zonesFile.empty() && (!positional.empty() || !o.receivedBlock.empty()))
             error = "--zones checks an existing zone file: no INPUT or OUTPUT, no --received";
+        else if (o.tune && !o.zonesFile.empty())
+            error = "--tune builds the zones; it does not go with --zones";
+        else if (o.tune && o.autoResolution)
+            error = "--tune tries band widths at one resolution; give it with --resolution N";
         if (!error.empty() || !o.zonesFile.empty())
             return error.empty();
     }

@@ -31,6 +31,8 @@ struct CliOptions : BuildParameters {
     std::string zonesFile;
     int confirm = 1; // consecutive violating fixes an alarm needs
     bool json = false; // a JSON object a trip on standard output
+    // Build every band width and keep the narrowest at which no trip alarms.
+    bool tune = false;
 };
 
 struct CliParse {

@@ -35,7 +35,8 @@ namespace {
 // Prints each status call as one line; draws progress as a bar on a terminal.
 class CliStatus : public StatusSink {
 public:
-    CliStatus(std::FILE* err, bool terminal) : err_(err), terminal_(terminal) {}
+    // quiet: the bar alone, no lines (the tries of --tune).
+    CliStatus(std::FILE* err, bool terminal, bool quiet = false) : err_(err), terminal_(terminal), quiet_(quiet) {}
 
     void showStatus(StatusKind kind, const std::string& text) override
     {
@@ -59,7 +60,7 @@ public:
     void line(const char* kind, const std::string& text)
     {
         // A label blanked before a walk says nothing in a log.
-        if (text.find_first_not_of(' ') == std::string::npos)
+        if (quiet_ || text.find_first_not_of(' ') == std::string::npos)
             return;
         clearBar();
         std::fprintf(err_, "%s: %s\n", kind, escapeControls(text).c_str());
@@ -76,6 +77,7 @@ public:
 private:
     std::FILE* err_;
     bool terminal_;
+    bool quiet_;
     bool barShown_ = false;
 };
 
@@ -266,6 +268,67 @@ std::string whyText(const AutoResolutionResult& chosen, int minResolution)
     return "the finest whose outline the track's length keeps within the step limit";
 }
 
+// --tune: every band width built at the resolution and the trips checked
+// against each; the narrowest at which no trip alarms, or the widest when
+// every one alarms. One line a width, and one for the choice.
+struct TuneChoice {
+    int bandWidth = 0;
+    std::string why;
+};
+
+TuneChoice tuneBandWidth(const CliOptions& o, const ReceivedTrack& received, const TripCheckRequest& trips,
+                         bool errIsTerminal, std::FILE* err)
+{
+    CliStatus quiet(err, errIsTerminal, true);
+    std::optional<int> chosen;
+    int widest = 0;
+    std::string stillAlarming;
+    for (int width = BandWidthRange.lo; width <= BandWidthRange.hi; width += BandWidthRange.even ? 2 : 1) {
+        CliOptions trial = o;
+        trial.bandWidth = width;
+        std::unique_ptr<BuildRun> run = runBuild(trial, received, quiet, err);
+        const Potok& job = run->job;
+        std::string line = "tune: band width " + std::to_string(width) + " (permitted deviation " +
+                           std::to_string(permittedDeviationMetres(width, o.resolution)) + " m): ";
+        WrittenZones written;
+        std::string error;
+        if (!job.succeeded() ||
+            !readWrittenZones(o.output, job.pointLinesWritten, job.outerPointLines, o.buildOuter, written, error)) {
+            std::fprintf(err, "%s%s\n", line.c_str(), job.incomplete() ? "a zone was cut short" : "the build failed");
+            continue;
+        }
+        const ZoneIndex index(zonePolygons(written));
+        bool alarmed = false;
+        std::string alarming;
+        for (std::size_t i = 0; i < trips.trips.size(); ++i) {
+            TripResult r;
+            const bool checked = checkTrip(trips.trips[i], trips.foreign, index, trips.confirm, r, error);
+            line += (i ? ", " : "") + escapeControls(trips.trips[i]) + " " +
+                    (checked ? countText(static_cast<std::int64_t>(r.alarms.size()), "alarm", "alarms")
+                             : std::string("not checked"));
+            if (checked && !r.alarms.empty()) {
+                alarmed = true;
+                alarming += (alarming.empty() ? "" : ", ") + escapeControls(trips.trips[i]);
+            }
+        }
+        std::fprintf(err, "%s\n", line.c_str());
+        widest = width;
+        stillAlarming = alarming;
+        if (!alarmed && !chosen)
+            chosen = width;
+    }
+    TuneChoice choice;
+    if (chosen) {
+        choice = {*chosen, "the narrowest without an alarm on any trip"};
+    } else if (widest) {
+        choice = {widest, "every band width alarms; at the widest " + stillAlarming + " still alarms"};
+    } else {
+        choice = {o.bandWidth, "no band width built whole; the one asked for"};
+    }
+    std::fprintf(err, "tune: band width %d: %s\n", choice.bandWidth, choice.why.c_str());
+    return choice;
+}
+
 } // namespace
 
 int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal)
@@ -329,6 +392,11 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     // the file holds the last one's zones; exports and the summary come from
     // that one alone.
     CliOptions built = o;
+    std::optional<TuneChoice> tuned;
+    if (o.tune) {
+        tuned = tuneBandWidth(o, received, trips, errIsTerminal, err);
+        built.bandWidth = tuned->bandWidth;
+    }
     std::unique_ptr<BuildRun> run;
     std::optional<AutoResolutionResult> chosen;
     if (o.autoResolution) {
@@ -355,6 +423,8 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     if (chosen)
         result += " at resolution " + std::to_string(built.resolution) + " (auto: " + whyText(*chosen, o.minResolution) +
                   ")";
+    if (tuned)
+        result += " at band width " + std::to_string(tuned->bandWidth) + " (tune: " + tuned->why + ")";
     if (job.incomplete())
         result += ": " + cutZonesText(cutZones(job, false));
     // The track as built, once it was read: how many points from how many parts.

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <optional>
 
-namespace {
-
-std::string count(std::int64_t n, const char* one, const char* many)
+std::string countText(std::int64_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
+
+namespace {
 
 std::string metres(double m)
 {
@@ -72,13 +72,9 @@ int checkTrips(const TripCheckRequest& request, const ZonePolygons& zones, std::
     const ZoneIndex index(zones);
     bool unchecked = false, alarmed = false;
     for (const std::string& trip : request.trips) {
-        TripChecker checker(index, request.confirm);
+        TripResult r;
         std::string error;
-        const bool read = readTrip(trip, request.foreign, [&](const TripFix& fix) { checker.add(fix); }, error);
-        const TripResult r = checker.finish();
-        if (read && r.fixes == 0)
-            error = "no fixes";
-        if (!read || r.fixes == 0) {
+        if (!checkTrip(trip, request.foreign, index, request.confirm, r, error)) {
             unchecked = true;
             std::fprintf(err, "check: %s: %s\n", escapeControls(trip).c_str(), escapeControls(error).c_str());
             if (request.json)
@@ -88,9 +84,9 @@ int checkTrips(const TripCheckRequest& request, const ZonePolygons& zones, std::
         }
         alarmed = alarmed || !r.alarms.empty();
         std::fprintf(err, "check: %s: %s, %lld outside, %lld in forbidden zones, %s, up to %s m beyond the edge\n",
-                     escapeControls(trip).c_str(), count(r.fixes, "fix", "fixes").c_str(),
+                     escapeControls(trip).c_str(), countText(r.fixes, "fix", "fixes").c_str(),
                      static_cast<long long>(r.outside), static_cast<long long>(r.forbidden),
-                     count(static_cast<std::int64_t>(r.alarms.size()), "alarm", "alarms").c_str(),
+                     countText(static_cast<std::int64_t>(r.alarms.size()), "alarm", "alarms").c_str(),
                      metres(r.maxExcursionMetres).c_str());
         if (request.json)
             std::fputs(jsonObject(trip, r).c_str(), out);

@@ -3,6 +3,7 @@
 #include "results/ZoneIndex.h"
 #include "values/Track.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ struct TripCheckRequest {
     bool json = false; // a JSON object a trip on standard output as well
     ForeignTrackReader foreign; // how trips in GIS formats are read
 };
+
+// "1 alarm", "3 alarms".
+std::string countText(std::int64_t n, const char* one, const char* many);
 
 // A "check:" line a trip on `err` (and its JSON object on `out`). The exit
 // status: 1 when a trip could not be checked, else 4 when any alarmed, else 0.

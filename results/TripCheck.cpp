@@ -187,3 +187,14 @@ bool readTrip(const std::string& path, const ForeignTrackReader& foreign,
     }
     return true;
 }
+
+bool checkTrip(const std::string& path, const ForeignTrackReader& foreign, const ZoneIndex& zones, int confirm,
+               TripResult& result, std::string& error)
+{
+    TripChecker checker(zones, confirm);
+    const bool read = readTrip(path, foreign, [&](const TripFix& fix) { checker.add(fix); }, error);
+    result = checker.finish();
+    if (read && result.fixes == 0)
+        error = "no fixes";
+    return read && result.fixes > 0;
+}

@@ -70,3 +70,8 @@ bool readZoneFile(const std::string& path, ZonePolygons& zones, std::string& err
 // fixes. False, with `error`, when the file cannot be read.
 bool readTrip(const std::string& path, const ForeignTrackReader& foreign,
               const std::function<void(const TripFix&)>& fix, std::string& error);
+
+// Reads a trip and judges every fix; false, with `error`, when the file
+// cannot be read or gives no fix.
+bool checkTrip(const std::string& path, const ForeignTrackReader& foreign, const ZoneIndex& zones, int confirm,
+               TripResult& result, std::string& error);

@@ -71,6 +71,36 @@ TEST(TripCheckCli, TheRouteItselfPassesAndADetourAlarmsWithItsFixesAndTimes)
     EXPECT_TRUE(contains(r.err, "20 outside, 0 in forbidden zones, 0 alarms")) << r.err;
 }
 
+TEST(TripCheckCli, TuneWritesTheNarrowestBandWidthAtWhichNoTripAlarms)
+{
+    TempDir dir;
+    // Twenty fixes drifted 33 m north: a band must reach past them.
+    const std::string drift = detour(dir, "drift.plt", 701, 720, 0.0003);
+    const std::string zones = dir.path("zones.plt");
+    const cli_process::Result r = cli_process::run(dir, {"--check", drift, "--tune", Sample, zones});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // One line a band width; the choice is the first without an alarm.
+    int chosen = 0;
+    for (int width = 4; width <= 42; width += 2) {
+        const std::string head = "tune: band width " + std::to_string(width) + " (permitted deviation ";
+        const std::size_t at = r.err.find(head);
+        ASSERT_NE(at, std::string::npos) << width << r.err;
+        const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+        if (!chosen && contains(line, drift + " 0 alarms"))
+            chosen = width;
+    }
+    ASSERT_GT(chosen, 4);
+    ASSERT_LT(chosen, 42);
+    const std::string width = std::to_string(chosen);
+    EXPECT_TRUE(contains(r.err, "tune: band width " + width + ": the narrowest without an alarm on any trip\n"));
+    EXPECT_TRUE(contains(r.err, "summary: built at band width " + width + " (tune: the narrowest without an alarm"));
+    EXPECT_TRUE(contains(r.err, "check: " + drift + ": 1500 fixes, 0 outside, 0 in forbidden zones, 0 alarms"));
+    // The file written is the chosen band width's.
+    const cli_process::Result same = cli_process::run(dir, {"--band-width", width, Sample, dir.path("same.plt")});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(readFile(dir.path("same.plt")), readFile(zones));
+}
+
 TEST(TripCheckCli, ATripThatCannotBeReadIsNamedAndTheOthersAreStillChecked)
 {
     TempDir dir;
@@ -104,6 +134,9 @@ TEST(TripCheckCli, UsageErrorsNameWhatIsWrong)
         {{"--json", Sample, out}, "--json goes with --check"},
         {{"--check", Sample, "--confirm", "0", Sample, out}, "--confirm: expected a whole number from 1"},
         {{"--check", out, Sample, out}, "would overwrite the trip"},
+        {{"--tune", Sample, out}, "--tune goes with --check"},
+        {{"--check", Sample, "--tune", "--resolution", "auto", Sample, out}, "give it with --resolution N"},
+        {{"--check", Sample, "--tune", "--zones", zones}, "does not go with --zones"},
         {{"--zones", dir.path("missing.plt"), "--check", Sample}, ""},
     };
     for (const Case& c : cases) {
