@@ -97,6 +97,21 @@ void BM_CheckFixes(benchmark::State& state, const std::string& name)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.fixes.size()));
 }
 
+// The judgement alone, without the distances of the violating fixes: what
+// GEOS's containment below answers.
+void BM_PlaceFixes(benchmark::State& state, const std::string& name)
+{
+    const Case& c = benchCase(name);
+    for (auto _ : state) {
+        const ZoneIndex index(c.zones);
+        std::int64_t violating = 0;
+        for (const TripFix& f : c.fixes)
+            violating += index.place(f.lat, f.lon) != FixPlace::Allowed;
+        state.counters["violating"] = static_cast<double>(violating);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.fixes.size()));
+}
+
 // The same judgement with GEOS: the permitted zone prepared and tested for
 // covering each fix, each forbidden zone for containing it properly.
 void BM_GeosPrepared(benchmark::State& state, const std::string& name)
@@ -169,10 +184,12 @@ void BM_ReadAndCheckTrip(benchmark::State& state, const std::string& name)
 
 } // namespace
 
+BENCHMARK_CAPTURE(BM_PlaceFixes, sample, std::string("sample"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckFixes, sample, std::string("sample"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GeosPrepared, sample, std::string("sample"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadTrip, sample, std::string("sample"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadAndCheckTrip, sample, std::string("sample"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlaceFixes, 100k, std::string("100k"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckFixes, 100k, std::string("100k"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GeosPrepared, 100k, std::string("100k"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadTrip, 100k, std::string("100k"))->Unit(benchmark::kMillisecond);
