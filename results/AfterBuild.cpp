@@ -130,8 +130,11 @@ ExportInfo exportInfo(const AfterBuildRequest& o, const FinishedBuild& build)
     ExportInfo info;
     // A track from a device has neither a file nor a name of its own.
     const bool handedOver = o.device || !o.receivedBlock.empty();
+    // A file name is bytes on Linux, often Windows-1251 when the file came
+    // from a Windows machine; the exports are UTF-8 text (JSON, XML), which
+    // such a byte would make unreadable.
     info.source = o.device ? "Прибор № " + std::to_string(*o.device)
-                           : platform::extractFileName(o.receivedBlock.empty() ? o.input : o.receivedBlock);
+                           : trackTextToUtf8(platform::extractFileName(o.receivedBlock.empty() ? o.input : o.receivedBlock));
     // Only a PLT file names its track on its fifth line.
     info.name = !handedOver && !readsWithOgr(o.input) ? readTrackName(o.input) : std::string();
     const BuildParameters& p = o.parameters;

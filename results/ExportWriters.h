@@ -9,8 +9,5 @@ std::string geoJsonExport(const ExportGeometry& geometry, const ExportInfo& info
 std::string kmlExport(const ExportGeometry& geometry, const ExportInfo& info, const WrittenZones& zones);
 std::string wktExport(const ExportGeometry& geometry);
 
-// A JSON string, quoted, for GeoJSON and the properties' JSON values: the
-// exports' own escaping, which keeps every byte of a name as it is.
-std::string exportJsonString(const std::string& text);
 // Longitude, `separator`, latitude: the written micro-degrees in degrees.
 std::string exportPosition(const GeoPoint& point, const char* separator);

@@ -1,33 +1,15 @@
 // The zones as GeoJSON (RFC 7946): one feature with the build's properties.
 #include "results/ExportWriters.h"
+#include "results/JsonText.h"
 
 #include <cstdio>
-
-std::string exportJsonString(const std::string& s)
-{
-    std::string out = "\"";
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", u);
-            out += esc;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::string geoJsonExport(const ExportGeometry& g, const ExportInfo& info, const WrittenZones& zones)
 {
     std::string out = "{\"type\": \"FeatureCollection\", \"features\": [\n{\"type\": \"Feature\",\n\"properties\": {";
     bool first = true;
     for (const ExportProperty& p : exportProperties(info, zones)) {
-        out += (first ? "" : ", ") + exportJsonString(p.key) + ": " + p.json;
+        out += (first ? "" : ", ") + jsonString(p.key) + ": " + p.json;
         first = false;
     }
     out += "},\n\"geometry\": {\"type\": ";

@@ -7,6 +7,7 @@
 #include "builder/Types.h"
 #include "results/Antimeridian.h"
 #include "results/ExportWriters.h"
+#include "results/JsonText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -65,8 +66,8 @@ std::vector<ExportProperty> exportProperties(const ExportInfo& info, const Writt
     }
     if (!info.complete)
         flag("complete", false);
-    add("name", Kind::Text, exportJsonString(info.name), info.name);
-    add("source", Kind::Text, exportJsonString(info.source), info.source);
+    add("name", Kind::Text, jsonString(info.name), info.name);
+    add("source", Kind::Text, jsonString(info.source), info.source);
     number("resolution", info.resolution);
     number("bandWidth", info.bandWidth);
     number("permittedDeviationMetres", info.permittedDeviationMetres);

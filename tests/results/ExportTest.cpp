@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstdarg>
 #include <sstream>
 
@@ -514,6 +515,23 @@ TEST(Export, TrackNameIsTakenFromLineFiveInUtf8)
         EXPECT_EQ(readTrackName(path), c.name) << c.line5;
     }
     EXPECT_EQ(readTrackName(dir.path("missing.plt")), "");
+}
+
+// A track file named in Windows-1251 (copied from a Windows machine): the
+// exports name it in UTF-8, which JSON and XML readers take.
+TEST(Export, AFileNameInWindows1251IsNamedInUtf8)
+{
+    TempDir dir;
+    const std::string track = dir.path("tr\xe5k.plt"); // "trеk", its е in Windows-1251
+    ASSERT_TRUE(std::filesystem::copy_file(cli_process::sample(), track));
+    const auto r = cli_process::run(dir, {track, dir.path("o.plt"), "--export", dir.path("o.geojson"), "--export",
+                                          dir.path("o.kml")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(readFile(dir.path("o.geojson")), "\"source\": \"trеk.plt\""));
+    EXPECT_TRUE(contains(readFile(dir.path("o.kml")), "trеk.plt"));
+    QJsonParseError error{};
+    QJsonDocument::fromJson(QByteArray::fromStdString(readFile(dir.path("o.geojson"))), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
 }
 
 // The whole road: the sample built with every export, each read back and
