@@ -14,6 +14,7 @@
 // Flags are 32-bit fields holding 0 or 1 and count as set only when they
 // hold exactly 1.
 #include "builder/Raster.h"
+#include "builder/RasterFrame.h"
 #include "builder/StatusSink.h"
 #include "builder/TrackCut.h"
 #include "builder/TrackRead.h"
@@ -125,6 +126,12 @@ public:
     // for a build that ended before (no input, no points, a point off the
     // Earth), so that a front keeps those of its last track that had them.
     std::optional<TrackBounds> bounds() const;
+    // What computeBounds found, and the frame of a raster drawn from it.
+    TrackExtent extent() const { return {firstIndex, trackBounds, meanLatitude}; }
+    RasterFrame frame(const Raster& raster) const
+    {
+        return RasterFrame(extent(), resolution, bandWidth, earthCurvature == 1, raster.height());
+    }
 
     // ---- steps, public so that tests can drive them one at a time ----
     // Reads inputName into foreignTrack when foreignTracks takes it for a GIS

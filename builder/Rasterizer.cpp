@@ -1,14 +1,9 @@
 // Track rasterizer: the first point to draw, the bounds of the track, the
 // raster's size, and the track drawn into it as a band of `bandWidth` cells.
 //
-// Geometry (north up): column 0 is the western edge, row 0 the northern one.
-// A point's cell is
-//   column = (x - minX)' / resolution + bandWidth / 2
-//   row    = H - bandWidth / 2 - (y - minY) / resolution
-// where (...)' is the longitude scale (cosine of the mean latitude, formed
-// with 3.14, when the curvature correction is on). Coordinates are saturated
-// 32-bit micro-degrees, so spans reach 2^32: spans, sizes and cell positions
-// are carried in 64 bits, and a raster too large to hold is refused.
+// Geometry: the raster's frame (builder/RasterFrame.h). Coordinates are
+// saturated 32-bit micro-degrees, so spans reach 2^32: spans, sizes and cell
+// positions are carried in 64 bits, and a raster too large to hold is refused.
 #include "builder/Potok.h"
 #include "builder/RasterFrame.h"
 #include "builder/RoundPen.h"
@@ -23,15 +18,6 @@ namespace {
 
 using pen::Cell;
 using pen::RoundPen;
-
-// A longitude difference as the raster sees it: scaled in extended
-// precision and truncated when the curvature correction is on.
-std::int64_t scaledLongitude(std::int64_t d, std::int32_t earthCurvature, double factor)
-{
-    if (earthCurvature != 1)
-        return d;
-    return static_cast<std::int64_t>(static_cast<long double>(factor) * static_cast<long double>(d));
-}
 
 // Closes the one-cell gaps the pen leaves where two stretches of the route
 // pass about one band width apart: specks, cracks and inlets of Background
@@ -201,6 +187,25 @@ void Potok::computeBounds()
     boundsFound_ = true;
 }
 
+RasterFrame::RasterFrame(const TrackExtent& extent, std::int32_t resolution, std::int32_t bandWidth,
+                         bool earthCurvature, std::int64_t height)
+    : minX(extent.bounds.minX),
+      minY(extent.bounds.minY),
+      resolution(resolution),
+      half(bandWidth / 2),
+      height(height),
+      curvature(earthCurvature),
+      factor(ground::longitudeFactor(extent.meanLatitude))
+{
+}
+
+PlaneFrame planeFrame(const TrackExtent& extent, bool earthCurvature)
+{
+    const TrackBounds& b = extent.bounds;
+    return {b.minX, b.minY, earthCurvature ? ground::longitudeFactor(extent.meanLatitude) : 1.0,
+            (static_cast<std::int64_t>(b.minX) + b.maxX) / 2};
+}
+
 void rasterSizeFor(const TrackExtent& extent, std::int32_t resolution, std::int32_t bandWidth, bool earthCurvature,
                    std::int64_t& width, std::int64_t& height)
 {
@@ -208,10 +213,8 @@ void rasterSizeFor(const TrackExtent& extent, std::int32_t resolution, std::int3
     if (resolution <= 0 || bandWidth < 0)
         return;
     const TrackBounds& b = extent.bounds;
-    width = scaledLongitude(static_cast<std::int64_t>(b.maxX) - b.minX, earthCurvature ? 1 : 0,
-                            ground::longitudeFactor(extent.meanLatitude)) /
-                resolution +
-            bandWidth;
+    const RasterFrame frame(extent, resolution, bandWidth, earthCurvature, 0);
+    width = frame.scaled(static_cast<std::int64_t>(b.maxX) - b.minX) / resolution + bandWidth;
     height = (static_cast<std::int64_t>(b.maxY) - b.minY) / resolution + bandWidth;
 }
 
@@ -220,26 +223,20 @@ void rasterSizeFor(const TrackExtent& extent, std::int32_t resolution, std::int3
 // nothing is drawn then.
 void Potok::rasterSize(std::int64_t& width, std::int64_t& height) const
 {
-    rasterSizeFor(TrackExtent{firstIndex, trackBounds, meanLatitude}, resolution, bandWidth, earthCurvature == 1, width,
-                  height);
+    rasterSizeFor(extent(), resolution, bandWidth, earthCurvature == 1, width, height);
 }
 
 bool Potok::drawTrack(Raster& raster)
 {
     if (resolution <= 0 || bandWidth < 0 || pointCount <= 0)
         return false;
-    const double factor = ground::longitudeFactor(meanLatitude);
-    auto scaled = [&](std::int64_t d) { return scaledLongitude(d, earthCurvature, factor); };
-    const std::int64_t half = bandWidth / 2;
     std::int64_t width = 0, height = 0;
     rasterSize(width, height);
     if (!raster.setSize(width, height))
         return false;
 
-    auto cellOf = [&](const TrackPoint& p) {
-        return Cell{scaled(static_cast<std::int64_t>(p.x) - trackBounds.minX) / resolution + half,
-                    height - half - (static_cast<std::int64_t>(p.y) - trackBounds.minY) / resolution};
-    };
+    const RasterFrame frame(extent(), resolution, bandWidth, earthCurvature == 1, height);
+    auto cellOf = [&](const TrackPoint& p) { return Cell{frame.column(p.x), frame.row(p.y)}; };
 
     RoundPen pen(raster, bandWidth);
     const Cell start = cellOf(points[static_cast<std::size_t>(firstIndex)]);

@@ -18,11 +18,9 @@ std::int32_t clampToInt32(std::int64_t v)
 
 } // namespace
 
-// The inverse of the rasterizer's mapping: the row is counted up from the
-// bottom edge, half the band width is taken off both axes, and with the
-// curvature correction the column is divided back by the rasterizer's own
-// longitude factor. A cell thus gives the south-western corner of the
-// micro-degrees it stands for.
+// A cell back to latitude and longitude by the raster's frame
+// (builder/RasterFrame.h): the south-western corner of the micro-degrees it
+// stands for.
 //
 // A band that reaches past a pole has rows beyond +-90 degrees; they are
 // written on the pole itself, where a reader takes them, and the ring runs
@@ -30,18 +28,8 @@ std::int32_t clampToInt32(std::int64_t v)
 // towards the other pole meets the ring where it met it before.
 WrittenVertex Potok::cellVertex(const Raster& raster, CellPos cell) const
 {
-    const std::int64_t half = bandWidth / 2;
-    const std::int64_t lat =
-        (static_cast<std::int64_t>(raster.height()) - cell.y - half) * resolution + trackBounds.minY;
-    const std::int64_t d = (cell.x - half) * resolution;
-    std::int64_t lon;
-    if (earthCurvature == 1) {
-        const double scaled = static_cast<double>(d) / ground::longitudeFactor(meanLatitude);
-        lon = static_cast<std::int64_t>(std::trunc(scaled)) + trackBounds.minX;
-    } else {
-        lon = d + trackBounds.minX;
-    }
-    return {lon, std::clamp(lat, -ground::QuarterTurn, ground::QuarterTurn)};
+    const RasterFrame f = frame(raster);
+    return {f.longitude(cell.x), std::clamp(f.latitude(cell.y), -ground::QuarterTurn, ground::QuarterTurn)};
 }
 
 void Potok::writeCellPoint(const Raster& raster, CellPos cell, std::int32_t lastValue)
@@ -187,16 +175,15 @@ void Potok::keepTrackAcross(const Raster& raster, std::span<const CellPos> path,
         rowHi = std::max(rowHi, path[k].y);
     }
     // Rows past a pole are written on it, and the bound does not hold there.
-    auto latitudeOf = [&](std::int32_t row) {
-        return (static_cast<std::int64_t>(raster.height()) - row - bandWidth / 2) * resolution + trackBounds.minY;
-    };
+    const RasterFrame f = frame(raster);
+    auto latitudeOf = [&](std::int32_t row) { return f.latitude(row); };
     const bool pastPole = latitudeOf(rowLo) > ground::QuarterTurn || latitudeOf(rowHi) < -ground::QuarterTurn;
     if (farthest < allowed && !pastPole)
         return;
 
     if (!trackGrid_) {
         // Buckets of 16 cells a side.
-        const double cellLon = resolution / (earthCurvature == 1 ? ground::longitudeFactor(meanLatitude) : 1.0);
+        const double cellLon = resolution / f.longitudeScale();
         trackGrid_ = std::make_unique<TrackPointGrid>(drawnTrack(), static_cast<std::int64_t>(std::ceil(16 * cellLon)),
                                                       static_cast<std::int64_t>(16) * resolution);
     }

@@ -119,8 +119,7 @@ FinishedBuild finishedBuild(const Potok& job)
     const std::span<const TrackPoint> drawn = job.drawnTrack();
     if (job.outcome() != Potok::Outcome::NoPoints && finished.wroteFile && !drawn.empty()) {
         finished.track = drawn;
-        const TrackBounds& b = job.trackBounds;
-        finished.frame = {b.minX, b.minY, job.longitudeScale(), (static_cast<std::int64_t>(b.minX) + b.maxX) / 2};
+        finished.frame = planeFrame(job.extent(), job.earthCurvature == 1);
     }
     return finished;
 }

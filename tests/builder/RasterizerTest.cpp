@@ -416,3 +416,31 @@ TEST(Antimeridian, TrackRoundTheGlobeKeepsItsLongitudes)
     EXPECT_EQ(r.outcome, Potok::Outcome::RasterTooLarge);
     EXPECT_EQ(r.lines.back(), statusLine(StatusKind::Alert, texts::RasterTooLarge));
 }
+
+// The frame maps a point to its cell and the cell back to the south-western
+// corner of what it holds: the point lies at or north-east of that corner,
+// within one cell of it along the latitude (and without the curvature
+// correction along the longitude as well).
+TEST(RasterFrame, ACellMapsBackToTheCornerOfThePointsItHolds)
+{
+    std::vector<TrackPoint> points{{37000000, 55000000}, {37012345, 55006789}, {36990001, 54999999}};
+    const TrackExtent extent = trackExtent(points, static_cast<std::int32_t>(points.size()));
+    for (const bool curvature : {false, true}) {
+        SCOPED_TRACE(curvature ? "curvature" : "flat");
+        const std::int32_t resolution = 30, bandWidth = 20;
+        std::int64_t width = 0, height = 0;
+        rasterSizeFor(extent, resolution, bandWidth, curvature, width, height);
+        const RasterFrame frame(extent, resolution, bandWidth, curvature, height);
+        for (const TrackPoint& p : points) {
+            const std::int64_t column = frame.column(p.x), row = frame.row(p.y);
+            EXPECT_TRUE(column >= bandWidth / 2 && column <= width - bandWidth / 2) << column;
+            EXPECT_TRUE(row >= bandWidth / 2 && row <= height - bandWidth / 2) << row;
+            EXPECT_LE(frame.latitude(row), p.y);
+            EXPECT_GT(frame.latitude(row) + resolution, p.y);
+            EXPECT_LE(frame.longitude(column), p.x);
+            if (!curvature) {
+                EXPECT_GT(frame.longitude(column) + resolution, p.x);
+            }
+        }
+    }
+}
