@@ -2,6 +2,7 @@
 #include "formats/FormatTexts.h"
 #include "formats/OgrModule.h"
 #include "formats/OgrTrackRead.h"
+#include "platform/ModuleEntry.h"
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -134,7 +135,9 @@ bool withinSizeLimits(const std::string& name, GDALDriverH driver, std::string& 
 
 } // namespace
 
-extern "C" int kordava_ogr_read_track(const char* path, ForeignTrack* track, std::string* error)
+namespace {
+
+int readTrackEntry(const char* path, ForeignTrack* track, std::string* error)
 {
     const QuietErrors quiet;
     // GDAL's own names (/vsizip/, /vsicurl/...) are none of ours: only a
@@ -171,8 +174,6 @@ extern "C" int kordava_ogr_read_track(const char* path, ForeignTrack* track, std
 }
 
 // ---- writing ----
-
-namespace {
 
 OGRLinearRing linearRing(const Ring& ring)
 {
@@ -263,11 +264,9 @@ bool writeDataset(ExportFormat format, const std::string& path, const std::strin
     return true;
 }
 
-} // namespace
 
-extern "C" int kordava_ogr_write_zones(int formatNumber, const char* fileName, const ExportGeometry* geometry,
-                                       const std::vector<ExportProperty>* properties, std::vector<OgrFile>* files,
-                                       std::string* error)
+int writeZonesEntry(int formatNumber, const char* fileName, const ExportGeometry* geometry,
+                    const std::vector<ExportProperty>* properties, std::vector<OgrFile>* files, std::string* error)
 {
     const QuietErrors quiet;
     // A folder of GDAL's in-memory file system of this call's own.
@@ -293,4 +292,19 @@ extern "C" int kordava_ogr_write_zones(int formatNumber, const char* fileName, c
     }
     VSIRmdirRecursive(folder.c_str());
     return written ? 0 : 1;
+}
+
+} // namespace
+
+extern "C" int kordava_ogr_read_track(const char* path, ForeignTrack* track, std::string* error)
+{
+    return platform::moduleEntry(error, [&] { return readTrackEntry(path, track, error); });
+}
+
+extern "C" int kordava_ogr_write_zones(int formatNumber, const char* fileName, const ExportGeometry* geometry,
+                                       const std::vector<ExportProperty>* properties, std::vector<OgrFile>* files,
+                                       std::string* error)
+{
+    return platform::moduleEntry(
+        error, [&] { return writeZonesEntry(formatNumber, fileName, geometry, properties, files, error); });
 }
