@@ -86,6 +86,9 @@ PreviewScene simplifiedScene(const PreviewScene& scene, double pixel, const Plan
     shown.inner.reserve(scene.inner.size());
     for (const auto& ring : scene.inner)
         shown.inner.push_back(simplified(ring, pixel, box));
+    // A violating fix is a mark of its own; none is left out.
+    for (const PreviewTrip& trip : scene.trips)
+        shown.trips.push_back({simplified(trip.fixes, pixel, box), trip.violating});
     return shown;
 }
 

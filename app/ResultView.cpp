@@ -3,7 +3,9 @@
 #include "app/Placement.h"
 #include "app/WindowTexts.h"
 #include "builder/BuildParameters.h"
+#include "builder/Potok.h"
 #include "formats/OgrFormats.h"
+#include "platform/EventQueue.h"
 #include "values/GroundScale.h"
 
 #include <QDesktopServices>
@@ -13,12 +15,12 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -98,6 +100,15 @@ ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidg
     pngButton = button(QStringLiteral("Рисунок PNG…"), QStringLiteral("Сохранить рисунок в формате PNG"));
     folderButton = button(QStringLiteral("Открыть папку"), QStringLiteral("Открыть папку выходного файла"));
     autoOpen = new QCheckBox(QStringLiteral("Открывать после построения"), this);
+    tripsButton = button(QStringLiteral("Проверить поездки…"),
+                         QStringLiteral("Проверить записанную поездку по зонам: каждая выбранная добавляется"));
+    tuneButton = button(QStringLiteral("Подобрать ширину"),
+                        QStringLiteral("Найти самую узкую полосу, при которой поездки не вызывают тревог"));
+    tripsLabel = new QLabel(this);
+    tripsLabel->setTextFormat(Qt::RichText);
+    tripsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    tripsLabel->setWordWrap(true);
+    tripsLabel->hide();
 
     // Three short rows of buttons: the view stays narrow enough to stand
     // beside the main window on a screen 1366 pixels wide.
@@ -109,11 +120,15 @@ ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidg
         for (int column = 0; column < 3; ++column)
             if (rows[row][column])
                 buttons->addWidget(rows[row][column], row, column);
+    // The trips' two, wider, each across the first two columns.
+    buttons->addWidget(tripsButton, 3, 0, 1, 2);
+    buttons->addWidget(tuneButton, 4, 0, 1, 2);
     buttons->setColumnStretch(3, 1);
     auto* column = new QVBoxLayout(this);
     column->addWidget(statusLabel);
     column->addWidget(canvas, 1);
     column->addWidget(figuresLabel);
+    column->addWidget(tripsLabel);
     column->addLayout(buttons);
     column->addWidget(noteLabel);
     column->addWidget(autoOpen);
@@ -124,6 +139,8 @@ ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidg
     connect(wktButton, &QPushButton::clicked, this, [this] { exportZones(ExportFormat::Wkt); });
     connect(pngButton, &QPushButton::clicked, this, [this] { savePicture(); });
     connect(folderButton, &QPushButton::clicked, this, &ResultView::openFolder);
+    connect(tripsButton, &QPushButton::clicked, this, [this] { checkTrips(); });
+    connect(tuneButton, &QPushButton::clicked, this, &ResultView::tune);
 
     const QSettings settings(settingsPath_, QSettings::IniFormat);
     autoOpen->setChecked(settings.value(AutoOpenKey, true).toBool());
@@ -137,6 +154,7 @@ ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidg
 
 ResultView::~ResultView()
 {
+    stopTune();
     if (isVisible())
         saveSettings();
 }
@@ -193,6 +211,7 @@ QMargins ResultView::frameMarginsOf(const QWidget& window)
 
 void ResultView::buildStarted()
 {
+    stopTune();
     result_.reset();
     statusLabel->setText(QStringLiteral("Идёт построение…"));
     refresh();
@@ -200,6 +219,7 @@ void ResultView::buildStarted()
 
 void ResultView::showResult(std::unique_ptr<CapturedBuild> result)
 {
+    stopTune();
     result_ = std::move(result);
     refresh();
 }
@@ -216,6 +236,13 @@ void ResultView::refresh()
     showNote({}, false);
     folderButton->setEnabled(any && result_->finished().wroteFile);
     fitButton->setEnabled(zones);
+    trips_.clear();
+    tuneText_.clear();
+    tripsButton->setEnabled(files);
+    tuneButton->setEnabled(false);
+    tuneButton->setText(QStringLiteral("Подобрать ширину"));
+    tripsLabel->clear();
+    tripsLabel->hide();
 
     figures_ = {};
     if (!any) {
@@ -403,4 +430,203 @@ void ResultView::openFolder()
         showNote(QStringLiteral("Открыта папка: %1").arg(folder), false);
     else
         showNote(QStringLiteral("Папку не открыть: нет программы для просмотра папок (%1)").arg(folder), true);
+}
+
+// ---- trips ----
+
+bool ResultView::checkTrips()
+{
+    FileDialogState state;
+    state.initialDir = QFileInfo(QString::fromStdString(result_ ? result_->options().input : std::string())).absolutePath();
+    state.filter = trackFileFilter();
+    if (!dialogs_.execOpen(this, state))
+        return false;
+    return addTrip(state.fileName);
+}
+
+bool ResultView::addTrip(const QString& path)
+{
+    if (!result_ || !result_->hasZones() || !result_->finished().succeeded)
+        return false;
+    const std::string trip = path.toStdString();
+    const ZoneIndex index(zonePolygons(result_->zones()));
+    const PlaneFrame& frame = result_->finished().frame;
+    CheckedTrip checked{trip, {}, {}};
+    TripChecker checker(index, 1);
+    std::string error;
+    const auto micro = [](double degrees) { return static_cast<std::int32_t>(std::llround(degrees * 1e6)); };
+    const bool read = readTrip(trip, ogrTrackReader(), [&](const TripFix& fix) {
+        const std::int64_t before = checker.violating();
+        checker.add(fix);
+        const PlanePoint at = frame(GeoPoint{micro(fix.lon), micro(fix.lat)});
+        checked.picture.fixes.push_back(at);
+        if (checker.violating() != before)
+            checked.picture.violating.push_back(at);
+    }, error);
+    checked.result = checker.finish();
+    if (read && checked.result.fixes == 0)
+        error = "нет точек";
+    if (!read || checked.result.fixes == 0) {
+        showNote(QStringLiteral("Поездка не проверена: %1: %2").arg(path, QString::fromStdString(error)), true);
+        return false;
+    }
+    trips_.push_back(std::move(checked));
+    showNote({}, false);
+    showTrips();
+    return true;
+}
+
+QStringList ResultView::tripLines() const
+{
+    QStringList lines;
+    for (const CheckedTrip& t : trips_) {
+        const TripResult& r = t.result;
+        lines << QStringLiteral("%1: точек %2, вне разрешённой зоны %3, в запретных зонах %4, тревог %5, "
+                                "не более %6 м за границей")
+                     .arg(QFileInfo(QString::fromStdString(t.path)).fileName())
+                     .arg(r.fixes)
+                     .arg(r.outside)
+                     .arg(r.forbidden)
+                     .arg(r.alarms.size())
+                     .arg(number(r.maxExcursionMetres, 1));
+    }
+    return lines;
+}
+
+void ResultView::showTrips()
+{
+    PreviewScene scene = previewScene(result_->options(), result_->finished(), result_->zones());
+    for (const CheckedTrip& t : trips_)
+        scene.trips.push_back(t.picture);
+    canvas->setScene(std::move(scene));
+    QString html;
+    const QStringList lines = tripLines();
+    for (int i = 0; i < lines.size(); ++i)
+        html += QStringLiteral("%1<span style=\"color:%2\">&#9632;</span> %3")
+                    .arg(i ? QStringLiteral("<br>") : QString(), tripColour(static_cast<std::size_t>(i)).name(),
+                         lines[i].toHtmlEscaped());
+    tripsLabel->setText(html);
+    tripsLabel->setVisible(!trips_.empty());
+    // The tune builds from the track file again: a handed-over track is gone.
+    tuneButton->setEnabled(!trips_.empty() && !result_->options().input.empty());
+}
+
+namespace {
+
+// Status calls of the tune's builds go nowhere: the view shows the tune's
+// own progress.
+class SilentStatus : public StatusSink {
+public:
+    void showStatus(StatusKind, const std::string&) override {}
+    void showProgress(int) override {}
+};
+
+} // namespace
+
+void ResultView::tune()
+{
+    if (tuneRunning()) {
+        cancelTune_ = true;
+        tuneButton->setEnabled(false);
+        return;
+    }
+    if (!result_ || trips_.empty() || result_->options().input.empty())
+        return;
+    auto folder = std::make_shared<QTemporaryDir>();
+    if (!folder->isValid()) {
+        showNote(QStringLiteral("Подбор ширины не начат: нет временной папки"), true);
+        return;
+    }
+    TuneRequest request;
+    request.resolution = result_->options().parameters.resolution;
+    for (const CheckedTrip& t : trips_)
+        request.trips.push_back(t.path);
+    request.foreign = ogrTrackReader();
+    const BuildParameters parameters = result_->options().parameters;
+    const std::string input = result_->options().input;
+    const std::string output = folder->filePath(QStringLiteral("tune.plt")).toStdString();
+    cancelTune_ = false;
+    tuneButton->setText(QStringLiteral("Остановить подбор"));
+    tripsButton->setEnabled(false);
+    showNote(QStringLiteral("Подбор ширины…"), false);
+    const unsigned generation = ++tuneGeneration_;
+    tuneThread_ = std::thread([this, folder, request, parameters, input, output, generation] {
+        const auto buildAt = [&](int width, bool& cutShort) -> std::optional<WrittenZones> {
+            BuildParameters p = parameters;
+            p.bandWidth = width;
+            platform::EventQueue queue;
+            SilentStatus silent;
+            Potok job(queue, silent);
+            applyParameters(job, p);
+            job.inputName = input;
+            job.outputName = output;
+            job.foreignTracks = ogrTrackReader();
+            job.resolutionHints = 0;
+            job.setOnTerminate([&queue](platform::Thread&) { queue.stop(); });
+            job.Start();
+            queue.run();
+            cutShort = job.incomplete();
+            WrittenZones zones;
+            std::string error;
+            if (!job.succeeded() ||
+                !readWrittenZones(output, job.pointLinesWritten, job.outerPointLines, p.buildOuter, zones, error))
+                return std::nullopt;
+            return zones;
+        };
+        const auto row = [this, generation](const TuneRow& r) {
+            QMetaObject::invokeMethod(this, [this, generation, width = r.bandWidth] {
+                if (generation == tuneGeneration_)
+                    showNote(QStringLiteral("Подбор ширины: полоса %1 из %2…").arg(width).arg(BandWidthRange.hi), false);
+            }, Qt::QueuedConnection);
+        };
+        TuneResult result = tuneBandWidth(request, buildAt, row, &cancelTune_);
+        QMetaObject::invokeMethod(
+            this, [this, generation, result = std::move(result)]() mutable { tuneEnded(std::move(result), generation); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ResultView::tuneEnded(TuneResult result, unsigned generation)
+{
+    if (generation != tuneGeneration_ || !result_)
+        return; // stopped by a new build or result: its view is gone
+    if (tuneThread_.joinable())
+        tuneThread_.join();
+    tuneButton->setText(QStringLiteral("Подобрать ширину"));
+    tuneButton->setEnabled(!trips_.empty());
+    tripsButton->setEnabled(true);
+    const std::optional<int> width = result.bandWidth();
+    if (result.cancelled) {
+        tuneText_ = QStringLiteral("Подбор ширины остановлен");
+    } else if (!width) {
+        tuneText_ = QStringLiteral("Подбор ширины: ни одна ширина полосы не дала целых зон");
+    } else {
+        const QString deviation = QString::number(permittedDeviationMetres(*width, result_->options().parameters.resolution));
+        if (result.chosen) {
+            tuneText_ = QStringLiteral("Подобрана ширина полосы %1 (отклонение не более %2 м): самая узкая без тревог")
+                            .arg(*width)
+                            .arg(deviation);
+        } else {
+            QStringList alarming;
+            for (std::size_t i : result.stillAlarming)
+                alarming << QFileInfo(QString::fromStdString(trips_[i].path)).fileName();
+            tuneText_ = QStringLiteral("Тревоги при любой ширине; при самой широкой, %1, тревожат: %2")
+                            .arg(*width)
+                            .arg(alarming.join(QStringLiteral(", ")));
+        }
+    }
+    showNote(tuneText_, result.cancelled || !result.chosen);
+    if (width && !result.cancelled)
+        emit bandWidthTuned(*width);
+    emit tuneFinished();
+}
+
+void ResultView::stopTune()
+{
+    if (!tuneThread_.joinable())
+        return;
+    ++tuneGeneration_;
+    cancelTune_ = true;
+    tuneThread_.join();
+    tuneButton->setText(QStringLiteral("Подобрать ширину"));
 }

@@ -7,6 +7,8 @@
 #include "app/CapturedBuild.h"
 #include "app/Dialogs.h"
 #include "app/ResultCanvas.h"
+#include "results/TripCheck.h"
+#include "results/Tune.h"
 #include "results/ZoneExport.h"
 
 #include <QCheckBox>
@@ -14,8 +16,12 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 // The summary's figures of a build.
 struct ResultFigures {
@@ -65,15 +71,40 @@ public:
     bool savePicture();
     void openFolder();
 
+    // "Проверить поездки…": a recorded trip chosen in the open dialog,
+    // checked against the zones, drawn over them and its figures shown;
+    // each choice adds one. False when none was chosen or it could not be read.
+    bool checkTrips();
+    bool addTrip(const QString& path);
+    // The trips' figures as shown below the picture, one line a trip.
+    QStringList tripLines() const;
+    // "Подобрать ширину": every band width built at the result's resolution
+    // on a thread of its own, the trips checked against each; at the end
+    // bandWidthTuned says the narrowest without an alarm. Pressed again while
+    // it runs, it stops.
+    void tune();
+    bool tuneRunning() const { return tuneThread_.joinable(); }
+    // The last tune's outcome in words, for the note.
+    const QString& tuneText() const { return tuneText_; }
+
     QLabel* statusLabel;
     ResultCanvas* canvas;
     QLabel* figuresLabel;
     QLabel* noteLabel; // what the last button did
     QPushButton *fitButton, *geoJsonButton, *kmlButton, *wktButton, *gisButton, *pngButton, *folderButton;
+    QPushButton *tripsButton, *tuneButton;
+    QLabel* tripsLabel;
     QCheckBox* autoOpen;
     // A failed write is said below the buttons only, without a message box
     // that waits for the user (tests).
     bool quietFailures = false;
+
+signals:
+    // The tune found a band width (the narrowest without an alarm, or the
+    // widest when every one alarms).
+    void bandWidthTuned(int bandWidth);
+    // A tune has ended, whatever its outcome.
+    void tuneFinished();
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -90,6 +121,22 @@ private:
     void saveSettings() const;
     static QMargins frameMarginsOf(const QWidget& window);
     void refresh();
+
+    struct CheckedTrip {
+        std::string path;
+        TripResult result;
+        PreviewTrip picture;
+    };
+    std::vector<CheckedTrip> trips_;
+    void showTrips();
+    void stopTune();
+    void tuneEnded(TuneResult result, unsigned generation);
+    // Counts the tunes started and stopped: what a stopped tune posts after
+    // its stop is dropped.
+    unsigned tuneGeneration_ = 0;
+    std::thread tuneThread_;
+    std::atomic<bool> cancelTune_{false};
+    QString tuneText_;
 
     QString settingsPath_;
     DialogSeam& dialogs_;

@@ -311,8 +311,15 @@ void TTrevantForm::PotokTerminate(Potok& job)
         CapturedBuild::capture(job, startedWith_, job.receivedTrack != nullptr, static_cast<std::int32_t>(deviceNumber),
                                model_.problems());
     const bool wroteZones = result->finished().pointLines > 0;
-    if (!resultView_)
+    if (!resultView_) {
         resultView_ = new ResultView(exeFolder, *dialogs_, this);
+        // The tune's band width goes to the slider as if the user moved it,
+        // the readout and the coupled rules following; not during a build.
+        connect(resultView_, &ResultView::bandWidthTuned, this, [this](int width) {
+            if (!buildRunning())
+                TrackBar2->setValue(width);
+        });
+    }
     resultView_->showResult(std::move(result));
     if (wroteZones && resultView_->opensByItself() && !closing_)
         resultView_->open(this);

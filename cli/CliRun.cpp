@@ -18,6 +18,7 @@
 #include "results/CutZones.h"
 #include "results/StatusLine.h"
 #include "results/TripCheck.h"
+#include "results/Tune.h"
 #include "results/WrittenZones.h"
 
 #include <algorithm>
@@ -276,52 +277,44 @@ struct TuneChoice {
     std::string why;
 };
 
-TuneChoice tuneBandWidth(const CliOptions& o, const ReceivedTrack& received, const TripCheckRequest& trips,
-                         bool errIsTerminal, std::FILE* err)
+TuneChoice tuneBandWidths(const CliOptions& o, const ReceivedTrack& received, const TripCheckRequest& trips,
+                          bool errIsTerminal, std::FILE* err)
 {
     CliStatus quiet(err, errIsTerminal, true);
-    std::optional<int> chosen;
-    int widest = 0;
-    std::string stillAlarming;
-    for (int width = BandWidthRange.lo; width <= BandWidthRange.hi; width += BandWidthRange.even ? 2 : 1) {
+    const auto buildAt = [&](int width, bool& cutShort) -> std::optional<WrittenZones> {
         CliOptions trial = o;
         trial.bandWidth = width;
         std::unique_ptr<BuildRun> run = runBuild(trial, received, quiet, err);
         const Potok& job = run->job;
-        std::string line = "tune: band width " + std::to_string(width) + " (permitted deviation " +
-                           std::to_string(permittedDeviationMetres(width, o.resolution)) + " m): ";
+        cutShort = job.incomplete();
         WrittenZones written;
         std::string error;
         if (!job.succeeded() ||
-            !readWrittenZones(o.output, job.pointLinesWritten, job.outerPointLines, o.buildOuter, written, error)) {
-            std::fprintf(err, "%s%s\n", line.c_str(), job.incomplete() ? "a zone was cut short" : "the build failed");
-            continue;
+            !readWrittenZones(o.output, job.pointLinesWritten, job.outerPointLines, o.buildOuter, written, error))
+            return std::nullopt;
+        return written;
+    };
+    const auto row = [&](const TuneRow& r) {
+        std::string line = "tune: band width " + std::to_string(r.bandWidth) + " (permitted deviation " +
+                           std::to_string(r.deviationMetres) + " m): ";
+        if (!r.built) {
+            std::fprintf(err, "%s%s\n", line.c_str(), r.cutShort ? "a zone was cut short" : "the build failed");
+            return;
         }
-        const ZoneIndex index(zonePolygons(written));
-        bool alarmed = false;
-        std::string alarming;
-        for (std::size_t i = 0; i < trips.trips.size(); ++i) {
-            TripResult r;
-            const bool checked = checkTrip(trips.trips[i], trips.foreign, index, trips.confirm, r, error);
+        for (std::size_t i = 0; i < r.alarms.size(); ++i)
             line += (i ? ", " : "") + escapeControls(trips.trips[i]) + " " +
-                    (checked ? countText(static_cast<std::int64_t>(r.alarms.size()), "alarm", "alarms")
-                             : std::string("not checked"));
-            if (checked && !r.alarms.empty()) {
-                alarmed = true;
-                alarming += (alarming.empty() ? "" : ", ") + escapeControls(trips.trips[i]);
-            }
-        }
+                    (r.alarms[i] ? countText(*r.alarms[i], "alarm", "alarms") : std::string("not checked"));
         std::fprintf(err, "%s\n", line.c_str());
-        widest = width;
-        stillAlarming = alarming;
-        if (!alarmed && !chosen)
-            chosen = width;
-    }
+    };
+    const TuneResult tuned = tuneBandWidth({o.resolution, trips.trips, trips.foreign, trips.confirm}, buildAt, row);
     TuneChoice choice;
-    if (chosen) {
-        choice = {*chosen, "the narrowest without an alarm on any trip"};
-    } else if (widest) {
-        choice = {widest, "every band width alarms; at the widest " + stillAlarming + " still alarms"};
+    if (tuned.chosen) {
+        choice = {*tuned.chosen, "the narrowest without an alarm on any trip"};
+    } else if (tuned.widest) {
+        std::string alarming;
+        for (std::size_t i : tuned.stillAlarming)
+            alarming += (alarming.empty() ? "" : ", ") + escapeControls(trips.trips[i]);
+        choice = {*tuned.widest, "every band width alarms; at the widest " + alarming + " still alarms"};
     } else {
         choice = {o.bandWidth, "no band width built whole; the one asked for"};
     }
@@ -394,7 +387,7 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     CliOptions built = o;
     std::optional<TuneChoice> tuned;
     if (o.tune) {
-        tuned = tuneBandWidth(o, received, trips, errIsTerminal, err);
+        tuned = tuneBandWidths(o, received, trips, errIsTerminal, err);
         built.bandWidth = tuned->bandWidth;
     }
     std::unique_ptr<BuildRun> run;

@@ -169,6 +169,8 @@ PreviewBounds previewBounds(const PreviewScene& scene)
     };
     take(scene.track);
     take(scene.outer);
+    for (const PreviewTrip& trip : scene.trips)
+        take(trip.fixes);
     for (const auto& ring : scene.inner)
         take(ring);
     return b;
@@ -279,7 +281,34 @@ void paintPreviewZones(QPainter& painter, const PreviewScene& scene, const Previ
         painter.drawPolyline(track);
     else
         strokeInPieces(painter, track, false);
+
+    for (std::size_t i = 0; i < scene.trips.size(); ++i) {
+        const PreviewTrip& trip = scene.trips[i];
+        const QColor colour = tripColour(i);
+        painter.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPolygonF fixes = polygon(layout, trip.fixes);
+        if (fixes.size() == 1)
+            painter.drawPoint(fixes.front());
+        else if (stroke == LineStroke::Whole)
+            painter.drawPolyline(fixes);
+        else
+            strokeInPieces(painter, fixes, false);
+        // Violating fixes: rings of the trip's colour round a dark dot.
+        painter.setBrush(TrackLine);
+        painter.setPen(QPen(colour, 1.5));
+        for (const QPointF& p : polygon(layout, trip.violating))
+            painter.drawEllipse(p, 3.0, 3.0);
+        painter.setBrush(Qt::NoBrush);
+    }
     painter.restore();
+}
+
+QColor tripColour(std::size_t index)
+{
+    // Apart from the zones' green and red and the track's near-black.
+    static const QColor colours[] = {QColor(30, 100, 220), QColor(230, 140, 0), QColor(150, 40, 190),
+                                     QColor(0, 150, 160), QColor(200, 60, 120), QColor(110, 90, 40)};
+    return colours[index % std::size(colours)];
 }
 
 PreviewTitle previewTitle(const PreviewScene& scene, int width)

@@ -10,6 +10,7 @@
 #include "platform/WholeFile.h"
 #include "values/PreviewScene.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPointF>
 #include <QString>
@@ -64,6 +65,10 @@ void paintPreviewBackground(QPainter& painter, const PreviewLayout& layout);
 // How the lines are stroked: each as one (the PNG's bytes), or in short
 // pieces, which look the same and draw a line that crosses itself often
 // many times faster.
+// The colour of the scene's trip `index` (from 0), as the picture and its
+// figures show it.
+QColor tripColour(std::size_t index);
+
 enum class LineStroke { Whole, Pieces };
 // The zones and the track, without background, title or scale bar.
 void paintPreviewZones(QPainter& painter, const PreviewScene& scene, const PreviewLayout& layout, LineStroke stroke);

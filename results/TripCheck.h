@@ -45,6 +45,8 @@ public:
     // confirm: the consecutive fixes an alarm needs, at least 1.
     TripChecker(const ZoneIndex& zones, int confirm) : zones_(zones), confirm_(confirm < 1 ? 1 : confirm) {}
     void add(const TripFix& fix);
+    // The violating fixes so far.
+    std::int64_t violating() const { return result_.outside + result_.forbidden; }
     TripResult finish();
 
 private:

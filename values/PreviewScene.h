@@ -8,11 +8,19 @@
 #include <string>
 #include <vector>
 
+// A recorded trip replayed against the zones: its fixes in file order and,
+// marked, those outside the permitted zone or inside a forbidden one.
+struct PreviewTrip {
+    std::vector<PlanePoint> fixes;
+    std::vector<PlanePoint> violating;
+};
+
 struct PreviewScene {
     std::vector<PlanePoint> track;
     bool closed = false; // the build joined the track's end to its start
     std::vector<PlanePoint> outer; // empty without an outer zone
     std::vector<std::vector<PlanePoint>> inner;
+    std::vector<PreviewTrip> trips; // over the track, each in a colour of its own
     std::string title;            // UTF-8, e.g. the track's name
     float permittedDeviation = 0; // metres, as the window shows it
     double metresPerUnit = 1;     // metres per plane unit

@@ -7,6 +7,7 @@
 #include "formats/OgrFormats.h"
 #include "platform/WholeFile.h"
 #include "tests/app/AppTestSupport.h"
+#include "values/GroundScale.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDesktopServices>
@@ -63,6 +64,22 @@ int colourCount(const QImage& image, int enough = 3)
 
 } // namespace
 
+// The sample with point lines first..last (from 1) moved `dLat` degrees north.
+QString movedTrip(const TempDir& dir, const char* name, int first, int last, double dLat)
+{
+    QStringList lines = QString::fromStdString(readFile(SampleTrack.toStdString())).split(QLatin1Char('\n'));
+    for (int point = first; point <= last; ++point) {
+        QString& line = lines[point + 5];
+        const int comma = line.indexOf(QLatin1Char(','));
+        line = QString::asprintf("%10.6f", line.left(comma).toDouble() + dLat) + line.mid(comma);
+    }
+    QFile file(qpath(dir, name));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(lines.join(QLatin1Char('\n')).toUtf8());
+    return file.fileName();
+}
+
 // Receives the URLs the view hands to the desktop.
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -86,6 +103,7 @@ private slots:
     void nothingToShowBeforeABuildAndDuringTheNext();
     void cancelledBuildShowsItsStatus();
     void placeAndSizeAndAutoOpenAreRemembered();
+    void tripsAreCheckedDrawnAndTuneTheBandWidthAsTheCommandLine();
 };
 
 void ResultViewTest::buildOpensTheViewWithTheCommandLinesFiguresAndFiles()
@@ -312,3 +330,74 @@ void ResultViewTest::placeAndSizeAndAutoOpenAreRemembered()
 
 QTEST_MAIN(ResultViewTest)
 #include "tst_resultview.moc"
+
+void ResultViewTest::tripsAreCheckedDrawnAndTuneTheBandWidthAsTheCommandLine()
+{
+    TempDir dir;
+    const QString drift = movedTrip(dir, "drift.plt", 701, 720, 0.0003); // 33 m north
+    const QString detour = movedTrip(dir, "detour.plt", 701, 720, 0.05);
+    ScriptedDialogs dialogs;
+    TTrevantForm form({}, &dialogs);
+    QVERIFY(buildSample(form, dialogs, qpath(dir, "zones.plt")));
+    ResultView& view = *form.resultView();
+    QVERIFY(view.tripsButton->isEnabled());
+    QVERIFY(!view.tuneButton->isEnabled());
+
+    // The command line's figures for the same trips against the same file.
+    QProcess cli;
+    cli.start(QStringLiteral(KORDAVA_CLI_PATH),
+              {"--zones", qpath(dir, "zones.plt"), "--check", detour, "--check", SampleTrack});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 4);
+    const QString log = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(log.contains(QStringLiteral("1500 fixes, 20 outside, 0 in forbidden zones, 1 alarm, up to ")), qPrintable(log));
+
+    dialogs.openName = detour;
+    QVERIFY(view.checkTrips());
+    dialogs.openName = SampleTrack;
+    QVERIFY(view.checkTrips());
+    const QStringList lines = view.tripLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("detour.plt: точек 1500, вне разрешённой зоны 20, в запретных зонах 0, "
+                                                 "тревог 1, не более ")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].contains(QStringLiteral("вне разрешённой зоны 0, в запретных зонах 0, тревог 0")),
+             qPrintable(lines[1]));
+    // Both trips are in the picture: the detour's far fixes widen it.
+    QCOMPARE(view.canvas->scene().trips.size(), std::size_t{2});
+    QCOMPARE(view.canvas->scene().trips[0].violating.size(), std::size_t{20});
+    QVERIFY(view.tuneButton->isEnabled());
+
+    // A file that is no trip is named and adds nothing.
+    dialogs.openName = qpath(dir, "missing.plt");
+    QVERIFY(!view.checkTrips());
+    QVERIFY(view.noteLabel->text().contains(QStringLiteral("missing.plt")));
+    QCOMPARE(view.tripLines().size(), 2);
+
+    // The tune of the drifted trip: the slider moves to the command line's choice.
+    QProcess tune;
+    tune.start(QStringLiteral(KORDAVA_CLI_PATH), {"--check", drift, "--tune", SampleTrack, qpath(dir, "tuned.plt")});
+    QVERIFY(tune.waitForFinished(60000));
+    const QString tuneLog = QString::fromUtf8(tune.readAllStandardError());
+    const QRegularExpressionMatch chosen =
+        QRegularExpression(QStringLiteral("tune: band width (\\d+): the narrowest")).match(tuneLog);
+    QVERIFY2(chosen.hasMatch(), qPrintable(tuneLog));
+
+    QVERIFY(buildSample(form, dialogs, qpath(dir, "zones.plt")));
+    dialogs.openName = drift;
+    QVERIFY(view.checkTrips());
+    QSignalSpy tuned(&view, &ResultView::bandWidthTuned);
+    QSignalSpy finished(&view, &ResultView::tuneFinished);
+    view.tune();
+    QVERIFY(view.tuneRunning());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(tuned.size(), 1);
+    QCOMPARE(tuned.front().front().toInt(), chosen.captured(1).toInt());
+    QCOMPARE(form.TrackBar2->value(), chosen.captured(1).toInt());
+    QVERIFY2(view.tuneText().startsWith(QStringLiteral("Подобрана ширина полосы ") + chosen.captured(1)),
+             qPrintable(view.tuneText()));
+    // The deviation readout follows the slider.
+    QCOMPARE(form.Label8->text(),
+             QString::fromStdString(ground::permittedDeviationText(
+                 ground::permittedDeviation(chosen.captured(1).toInt(), form.TrackBar1->value()))));
+}
