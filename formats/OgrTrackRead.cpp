@@ -11,6 +11,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace ogr_track {
 
@@ -184,6 +185,41 @@ std::int64_t gpxPointsLeftOut(GDALDataset& dataset, const char* pointLayer)
     return std::max<std::int64_t>(0, last + 1 - read);
 }
 
+// The times of a GPX point layer's points, in file order: days since
+// 1899-12-30 (NaN for a point without one); empty when no point has one.
+std::vector<double> gpxPointDays(GDALDataset& dataset, const char* pointLayer)
+{
+    OGRLayer* layer = dataset.GetLayerByName(pointLayer);
+    if (!layer)
+        return {};
+    const int field = layer->GetLayerDefn()->GetFieldIndex("time");
+    if (field < 0)
+        return {};
+    std::vector<double> days;
+    bool any = false;
+    layer->ResetReading();
+    while (const OGRFeatureUniquePtr feature{layer->GetNextFeature()}) {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, zone = 0;
+        float second = 0;
+        if (!feature->IsFieldSetAndNotNull(field) ||
+            !feature->GetFieldAsDateTime(field, &year, &month, &day, &hour, &minute, &second, &zone)) {
+            days.push_back(std::numeric_limits<double>::quiet_NaN());
+            continue;
+        }
+        // Days from 1899-12-30 to the date (civil calendar), then the time of
+        // day; a zone other than UTC or unknown is taken as it stands.
+        const int y = year - (month <= 2);
+        const int era = (y >= 0 ? y : y - 399) / 400;
+        const int yearOfEra = y - era * 400;
+        const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+        const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+        const double sinceEpoch = static_cast<double>(era) * 146097 + dayOfEra - 719468; // days from 1970-01-01
+        days.push_back(sinceEpoch + 25569 + (hour * 3600 + minute * 60 + static_cast<double>(second)) / 86400);
+        any = true;
+    }
+    return any ? days : std::vector<double>{};
+}
+
 // GPX keeps each kind of object in a layer of its own; the point layers of
 // tracks and routes repeat the lines point by point. The tracks, else the
 // routes, else the waypoints.
@@ -204,6 +240,12 @@ bool readGpx(GDALDataset& dataset, const ReportLog& reports, TrackCollector& tra
             continue;
         for (std::int64_t i = kind.points ? gpxPointsLeftOut(dataset, kind.points) : 0; i > 0; --i)
             taken.emptyPoint();
+        // The point layer holds the lines' points one for one, in order.
+        if (kind.points) {
+            std::vector<double> days = gpxPointDays(dataset, kind.points);
+            if (days.size() == taken.linePoints())
+                taken.setLineDays(std::move(days));
+        }
         track = std::move(taken);
         return true;
     }
@@ -280,6 +322,8 @@ void TrackCollector::finish(ForeignTrack& track)
             if (start < lines_.size() && (track.partStarts.empty() || track.partStarts.back() != start))
                 track.partStarts.push_back(start);
         track.points = std::move(lines_);
+        if (lineDays_.size() == track.points.size())
+            track.days = std::move(lineDays_);
     } else if (!separate_.empty()) {
         track.separatePoints = true;
         track.partStarts.push_back(0);
@@ -287,6 +331,7 @@ void TrackCollector::finish(ForeignTrack& track)
     }
     lines_ = {};
     separate_ = {};
+    lineDays_ = {};
 }
 
 bool parseNumber(std::string_view text, double& value)

@@ -54,11 +54,16 @@ public:
     void addGeometry(const OGRGeometry& geometry);
 
     bool empty() const { return lines_.empty() && separate_.empty(); }
+    // The points of the lines so far.
+    std::size_t linePoints() const { return lines_.size(); }
+    // The times of the lines' points, one a point (days since 1899-12-30).
+    void setLineDays(std::vector<double> days) { lineDays_ = std::move(days); }
     // Hands over what was collected.
     void finish(ForeignTrack& track);
 
 private:
     std::vector<DegreePoint> lines_, separate_;
+    std::vector<double> lineDays_;
     std::vector<std::size_t> lineStarts_;
     std::int64_t empty_ = 0;
     std::int64_t unreadRows_ = 0, firstUnreadLine_ = 0;

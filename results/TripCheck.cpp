@@ -159,10 +159,17 @@ bool readTrip(const std::string& path, const ForeignTrackReader& foreign,
         ForeignTrack track;
         if (!foreign.read(path, track, error))
             return false;
-        for (const DegreePoint& p : track.points)
-            if (std::isfinite(p.lat) && std::isfinite(p.lon) && ground::latitudeOnEarth(p.lat) &&
-                ground::longitudeOnEarth(p.lon))
-                fix({p.lat, p.lon, std::nullopt});
+        const bool timed = track.days.size() == track.points.size();
+        for (std::size_t i = 0; i < track.points.size(); ++i) {
+            const DegreePoint& p = track.points[i];
+            if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || !ground::latitudeOnEarth(p.lat) ||
+                !ground::longitudeOnEarth(p.lon))
+                continue;
+            std::optional<double> days;
+            if (timed && std::isfinite(track.days[i]))
+                days = track.days[i];
+            fix({p.lat, p.lon, days});
+        }
         return true;
     }
     platform::FileHandle file;

@@ -18,7 +18,8 @@ struct TripFix {
     double lat = 0;
     double lon = 0;
     // The fix's time as a track file gives it: days since 1899-12-30 (a PLT
-    // point line's fifth field); none when the file gives none.
+    // point line's fifth field, a GPX point's time); none when the file
+    // gives none.
     std::optional<double> days;
 };
 

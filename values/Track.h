@@ -29,6 +29,10 @@ struct ForeignTrack {
     std::vector<std::size_t> partStarts;
     // Made of point features or rows rather than lines.
     bool separatePoints = false;
+    // Each point's time in days since 1899-12-30 (as a PLT point line gives
+    // it; NaN for a point without one), when the file gives times (a GPX
+    // track); else empty.
+    std::vector<double> days;
     // Coordinate elements, geometries and positions without both coordinates.
     std::int64_t emptyPoints = 0;
     // CSV rows whose coordinates are no numbers, and the file's line of the first.

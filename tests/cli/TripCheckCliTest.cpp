@@ -1,10 +1,12 @@
 // --check: trips replayed against the zones a build wrote, or against a zone
 // file, as a script that refuses a zone would use it.
+#include "formats/OgrFormats.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -69,6 +71,34 @@ TEST(TripCheckCli, TheRouteItselfPassesAndADetourAlarmsWithItsFixesAndTimes)
     r = cli_process::run(dir, {"--zones", zones, "--check", away, "--confirm", "21"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.err, "20 outside, 0 in forbidden zones, 0 alarms")) << r.err;
+}
+
+TEST(TripCheckCli, AGpxTripAlarmsAsItsPltDoesWithTheSameTimes)
+{
+    if (!ogrBuilt())
+        GTEST_SKIP() << "a build without GDAL reads no GPX";
+    ASSERT_EQ(std::system("command -v gpsbabel >/dev/null 2>&1"), 0) << "gpsbabel is not installed";
+    TempDir dir;
+    const std::string zones = dir.path("zones.plt");
+    ASSERT_EQ(cli_process::run(dir, {Sample, zones}).status, 0);
+    const std::string away = detour(dir, "away.plt", 701, 720, 0.05);
+    const std::string gpx = dir.path("away.gpx");
+    ASSERT_EQ(std::system(("gpsbabel -t -i ozi -f " + cli_process::shellQuote(away) + " -o gpx -F " +
+                           cli_process::shellQuote(gpx))
+                              .c_str()),
+              0);
+    const auto plt = cli_process::runKeepingOutput(dir, {"--zones", zones, "--check", away, "--json"});
+    const auto fromGpx = cli_process::runKeepingOutput(dir, {"--zones", zones, "--check", gpx, "--json"});
+    EXPECT_EQ(fromGpx.status, 4) << fromGpx.err;
+    // The same figures and episode; the times are the GPX file's own (gpsbabel
+    // writes the PLT's 07:50:48 as 07:50:47.3).
+    const auto figures = [](const std::string& json) {
+        const std::size_t from = json.find("\"fixes\"");
+        return json.substr(from, json.find("\"first_time\"") - from);
+    };
+    EXPECT_EQ(figures(fromGpx.out), figures(plt.out));
+    EXPECT_TRUE(contains(fromGpx.out, "\"first_time\": \"2024-04-16 07:50:47\", \"last_time\": \"2024-04-16 07:51:06\""))
+        << fromGpx.out;
 }
 
 TEST(TripCheckCli, TuneWritesTheNarrowestBandWidthAtWhichNoTripAlarms)
