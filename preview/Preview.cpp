@@ -271,28 +271,25 @@ void paintPreviewZones(QPainter& painter, const PreviewScene& scene, const Previ
                 strokeInPieces(painter, polygon(layout, ring), true);
     }
 
+    // The track and each trip: a thin line, a single point as a dot.
+    const auto line = [&](const QPolygonF& points, const QColor& colour) {
+        painter.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (points.size() == 1)
+            painter.drawPoint(points.front());
+        else if (stroke == LineStroke::Whole)
+            painter.drawPolyline(points);
+        else
+            strokeInPieces(painter, points, false);
+    };
     QPolygonF track = polygon(layout, scene.track);
     if (scene.closed && track.size() > 1)
         track << track.front();
-    painter.setPen(QPen(TrackLine, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (track.size() == 1)
-        painter.drawPoint(track.front());
-    else if (stroke == LineStroke::Whole)
-        painter.drawPolyline(track);
-    else
-        strokeInPieces(painter, track, false);
+    line(track, TrackLine);
 
     for (std::size_t i = 0; i < scene.trips.size(); ++i) {
         const PreviewTrip& trip = scene.trips[i];
         const QColor colour = tripColour(i);
-        painter.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPolygonF fixes = polygon(layout, trip.fixes);
-        if (fixes.size() == 1)
-            painter.drawPoint(fixes.front());
-        else if (stroke == LineStroke::Whole)
-            painter.drawPolyline(fixes);
-        else
-            strokeInPieces(painter, fixes, false);
+        line(polygon(layout, trip.fixes), colour);
         // Violating fixes: rings of the trip's colour round a dark dot.
         painter.setBrush(TrackLine);
         painter.setPen(QPen(colour, 1.5));
