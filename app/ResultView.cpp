@@ -109,6 +109,9 @@ ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidg
     tripsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     tripsLabel->setWordWrap(true);
     tripsLabel->hide();
+    // The figures are read whole: the picture gives way before they do.
+    figuresLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    tripsLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 
     // Three short rows of buttons: the view stays narrow enough to stand
     // beside the main window on a screen 1366 pixels wide.
@@ -120,9 +123,11 @@ ResultView::ResultView(const QString& settingsFolder, DialogSeam& dialogs, QWidg
         for (int column = 0; column < 3; ++column)
             if (rows[row][column])
                 buttons->addWidget(rows[row][column], row, column);
-    // The trips' two, wider, each across the first two columns.
+    // The trips' two, wider, each across the first two columns; the tune shows
+    // once there is a trip to tune for, so the figures keep their room.
     buttons->addWidget(tripsButton, 3, 0, 1, 2);
     buttons->addWidget(tuneButton, 4, 0, 1, 2);
+    tuneButton->hide();
     buttons->setColumnStretch(3, 1);
     auto* column = new QVBoxLayout(this);
     column->addWidget(statusLabel);
@@ -240,6 +245,7 @@ void ResultView::refresh()
     tuneText_.clear();
     tripsButton->setEnabled(files);
     tuneButton->setEnabled(false);
+    tuneButton->hide();
     tuneButton->setText(QStringLiteral("Подобрать ширину"));
     tripsLabel->clear();
     tripsLabel->hide();
@@ -509,6 +515,7 @@ void ResultView::showTrips()
     tripsLabel->setVisible(!trips_.empty());
     // The tune builds from the track file again: a handed-over track is gone.
     tuneButton->setEnabled(!trips_.empty() && !result_->options().input.empty());
+    tuneButton->setVisible(!trips_.empty());
 }
 
 namespace {
