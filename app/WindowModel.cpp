@@ -106,16 +106,6 @@ std::string DeviationText(std::int32_t bandWidth, std::int32_t resolution)
     return ground::permittedDeviationText(ground::permittedDeviation(bandWidth, resolution));
 }
 
-std::string polygonNameFor(const std::string& track)
-{
-    std::string name = "POLYGON_" + platform::extractFileName(track);
-    if (readsWithOgr(track)) {
-        const std::size_t dot = name.rfind('.');
-        name = (dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name) + ".plt";
-    }
-    return name;
-}
-
 BuildEnding buildEnding(const Potok& job, const BuildParameters& startedWith)
 {
     BuildEnding e;

@@ -13,6 +13,7 @@
 // without their own signals calling back into the model.
 #include "builder/BuildParameters.h"
 #include "builder/Types.h"
+#include "formats/PolygonName.h"
 
 #include <array>
 #include <bitset>
@@ -93,10 +94,6 @@ BuildEnding buildEnding(const Potok& job, const BuildParameters& startedWith);
 std::string ResolutionText(int resolution);
 // "Отклонение не более: N м" for the permitted deviation of the build.
 std::string DeviationText(std::int32_t bandWidth, std::int32_t resolution);
-// The polygon file proposed for a track: "POLYGON_" and the track's name; a
-// track of a GIS format gets the polygon file's own extension, so that a PLT
-// file is never proposed under a name that says GPX or KML.
-std::string polygonNameFor(const std::string& track);
 
 // The open and save dialogs' file names and initial folders, as the
 // settings file reads and writes them.
