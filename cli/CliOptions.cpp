@@ -58,6 +58,8 @@ std::string usageText()
     const CliOptions options;
     return "usage: kordava-polygon-cli [OPTIONS] INPUT.plt OUTPUT.plt\n"
            "       kordava-polygon-cli [OPTIONS] --received BLOCK.bin --device N OUTPUT.plt\n"
+           "       kordava-polygon-cli [OPTIONS] --batch LIST [--jobs N] [--out-dir DIR]\n"
+           "       kordava-polygon-cli [OPTIONS] --out-dir DIR [--jobs N] INPUT...\n"
            "\n"
            "Builds the permitted zone (outline of the track drawn as a band) and the\n"
            "forbidden zones (holes of the band) and writes them to one PLT file.\n"
@@ -106,9 +108,16 @@ std::string usageText()
            "  --zones FILE.plt    check the trips against this zone file instead of\n"
            "                      building (its first segment is the permitted zone)\n"
            "  --confirm N         an alarm is a run of N violating fixes (default 1)\n"
-           "  --json              one JSON object per trip on standard output\n"
+           "  --json              one JSON object per track built on standard output (with\n"
+           "                      --check, one per trip)\n"
            "  --tune              with --check: build every band width at the resolution\n"
            "                      and write the narrowest at which no trip alarms\n"
+           "  --batch LIST        build every track of LIST (- for standard input), one a\n"
+           "                      line: INPUT OUTPUT and that track's own options; the\n"
+           "                      options before --batch hold for every track\n"
+           "  --out-dir DIR       build each INPUT (or each line's INPUT, the line then\n"
+           "                      naming no OUTPUT) into DIR/POLYGON_NAME.plt\n"
+           "  --jobs N            builds at once in a batch (default: the processors)\n"
            "  -h, --help          show this help\n"
            "  --version           show the version\n"
            "\n"
@@ -309,14 +318,23 @@ const OptionRule* optionNamed(const std::string& arg)
     return nullptr;
 }
 
+} // namespace
+
+int cliOperands(const std::string& arg)
+{
+    const OptionRule* rule = optionNamed(arg);
+    return !rule ? -1 : rule->operand == Operand::None ? 0 : 1;
+}
+
+namespace {
+
 // What the options and the file names mean together, once all are read.
 bool settle(Parsing& p, const std::vector<std::string>& positional, std::string& error)
 {
     CliOptions& o = p.options();
-    if (!o.trips.empty() || !o.zonesFile.empty() || p.confirmGiven || o.json || o.tune) {
+    if (!o.trips.empty() || !o.zonesFile.empty() || p.confirmGiven || o.tune) {
         if (o.trips.empty())
             error = !o.zonesFile.empty() ? "--zones needs at least one --check TRIP"
-                    : o.json             ? "--json goes with --check"
                     : o.tune             ? "--tune goes with --check"
                                          : "--confirm goes with --check";
         else if (!o.zonesFile.empty() && (!positional.empty() || !o.receivedBlock.empty()))

@@ -42,6 +42,9 @@ struct CliParse {
 };
 
 CliParse parseCliOptions(const std::vector<std::string>& args);
+// How many arguments follow the option `arg` (0 or 1); -1 when it is none of
+// the build's options.
+int cliOperands(const std::string& arg);
 const char* cliUsage();
 
 // What the options ask of the after-build step; the preview is drawn by the

@@ -5,6 +5,8 @@
 #include "builder/BuildParameters.h"
 #include "builder/Potok.h"
 #include "builder/Texts.h"
+#include "cli/Batch.h"
+#include "cli/BuildJson.h"
 #include "cli/CliOptions.h"
 #include "cli/TripCheckRun.h"
 #include "formats/OgrFormats.h"
@@ -22,6 +24,7 @@
 #include "results/WrittenZones.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -46,6 +49,8 @@ public:
         // terminal), not to the log.
         if (kind != StatusKind::Progress)
             line(statusKindName(kind), text);
+        if (kind == StatusKind::Alert && !quiet_ && text.find_first_not_of(' ') != std::string::npos)
+            alerts.push_back({"build", text});
     }
     void showProgress(int position) override
     {
@@ -74,6 +79,9 @@ public:
             barShown_ = false;
         }
     }
+
+    // The alerts printed, for --json.
+    std::vector<BuildAlert> alerts;
 
 private:
     std::FILE* err_;
@@ -135,8 +143,10 @@ std::unique_ptr<BuildRun> runBuild(const CliOptions& o, const ReceivedTrack& rec
     run->mainThread.run();
 
     status.clearBar();
-    if (!job.fatalError().empty())
+    if (!job.fatalError().empty()) {
         std::fprintf(err, "alert: %s\n", escapeControls(job.fatalError()).c_str());
+        status.alerts.push_back({"crash", job.fatalError()});
+    }
     return run;
 }
 
@@ -326,6 +336,8 @@ TuneChoice tuneBandWidths(const CliOptions& o, const ReceivedTrack& received, co
 
 int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal)
 {
+    if (isBatchRun(args))
+        return runBatch(args, out, err, errIsTerminal);
     const CliParse parse = parseCliOptions(args);
     switch (parse.action) {
     case CliParse::Action::Help:
@@ -341,15 +353,36 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         break;
     }
     const CliOptions& o = parse.options;
+    BuildFigures figures;
+    const int exitStatus = runTrack(o, out, err, errIsTerminal, figures);
+    // A trip check's objects are the JSON of a run with --check, as they were.
+    if (o.json && o.trips.empty())
+        std::fputs(buildJson(figures).c_str(), out);
+    return exitStatus;
+}
+
+int runTrack(const CliOptions& o, std::FILE* out, std::FILE* err, bool errIsTerminal, BuildFigures& figures)
+{
+    const auto started = std::chrono::steady_clock::now();
+    figures.input = o.receivedBlock.empty() ? o.input : o.receivedBlock;
+    figures.output = o.output;
+    figures.resolution = o.resolution;
+    figures.bandWidth = o.bandWidth;
+    figures.permittedDeviationMetres = permittedDeviationMetres(o.bandWidth, o.resolution);
+    const auto ended = [&](int exitStatus) {
+        figures.exitStatus = exitStatus;
+        figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return exitStatus;
+    };
     const TripCheckRequest trips{o.trips, o.confirm, o.json, ogrTrackReader()};
     if (!o.zonesFile.empty()) {
         ZonePolygons zones;
         std::string error;
         if (!readZoneFile(o.zonesFile, zones, error)) {
             std::fprintf(err, "kordava-polygon-cli: --zones: %s\n", escapeControls(error).c_str());
-            return 1;
+            return ended(1);
         }
-        return checkTrips(trips, zones, out, err);
+        return ended(checkTrips(trips, zones, out, err));
     }
 
     ReceivedTrack received;
@@ -361,12 +394,14 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         switch (loadBlock(o.receivedBlock, block, error, refusal, size)) {
         case BlockLoad::Unreadable:
             std::fprintf(err, "kordava-polygon-cli: --received: %s\n", error.c_str());
-            return 2;
+            figures.alerts.push_back({"refused", error});
+            return ended(2);
         case BlockLoad::Refused:
             // The window's refusal, in the window's words; nothing is built.
             std::fprintf(err, "alert: %s\n", texts::handOverRefusal(refusal, size).c_str());
             std::fprintf(err, "summary: failed; the block was not accepted\n");
-            return 1;
+            figures.alerts.push_back({"refused", texts::handOverRefusal(refusal, size)});
+            return ended(1);
         case BlockLoad::Loaded:
             break;
         }
@@ -427,14 +462,31 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                  static_cast<long long>(job.pointLinesWritten), wroteFile ? ", file " : "",
                  wroteFile ? escapeControls(o.output).c_str() : "", trackSize.c_str(), summaryTail.c_str());
     const int exitStatus = !after.written ? 1 : job.succeeded() ? 0 : job.incomplete() ? 3 : 1;
+    figures.status = job.succeeded() ? "built" : job.incomplete() ? "incomplete" : "failed";
+    figures.outcome = outcomeWord(job);
+    figures.fileWritten = job.outputWritten;
+    figures.points = job.pointCount;
+    figures.outerPointLines = job.outerPointLines;
+    figures.innerZones = job.innerZonesWritten;
+    figures.pointLines = job.pointLinesWritten;
+    figures.resolution = built.resolution;
+    figures.bandWidth = built.bandWidth;
+    figures.permittedDeviationMetres = after.permittedDeviation;
+    if (after.corridor) {
+        figures.corridorMinMetres = after.corridor->nearestMetres;
+        figures.corridorMaxMetres = after.corridor->farthestMetres;
+    }
+    figures.alerts = std::move(status.alerts);
+    for (const AfterBuildAlert& alert : after.alerts())
+        figures.alerts.push_back({afterBuildAlertKind(alert.kind), alertText(alert)});
     // The trips against the zones as written, once the build wrote them all.
     if (trips.trips.empty() || exitStatus != 0)
-        return exitStatus;
+        return ended(exitStatus);
     WrittenZones written;
     std::string error;
     if (!readWrittenZones(o.output, job.pointLinesWritten, job.outerPointLines, built.buildOuter, written, error)) {
         std::fprintf(err, "check: %s\n", escapeControls(error).c_str());
-        return 1;
+        return ended(1);
     }
-    return checkTrips(trips, zonePolygons(written), out, err);
+    return ended(checkTrips(trips, zonePolygons(written), out, err));
 }

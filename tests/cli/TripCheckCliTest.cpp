@@ -161,7 +161,6 @@ TEST(TripCheckCli, UsageErrorsNameWhatIsWrong)
         {{"--zones", zones}, "--zones needs at least one --check TRIP"},
         {{"--zones", zones, "--check", Sample, Sample, out}, "--zones checks an existing zone file: no INPUT or OUTPUT"},
         {{"--confirm", "2", Sample, out}, "--confirm goes with --check"},
-        {{"--json", Sample, out}, "--json goes with --check"},
         {{"--check", Sample, "--confirm", "0", Sample, out}, "--confirm: expected a whole number from 1"},
         {{"--check", out, Sample, out}, "would overwrite the trip"},
         {{"--tune", Sample, out}, "--tune goes with --check"},
