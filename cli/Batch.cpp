@@ -94,7 +94,10 @@ bool readRequest(const std::vector<std::string>& args, Request& r, std::string& 
             r.inputs.push_back(arg);
             continue;
         }
-        // An unknown option is left to the options' own parse, which names it.
+        if (operands < 0) {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
         r.options.push_back(arg);
         if (operands > 0 && i + 1 < args.size())
             r.options.push_back(args[++i]);

@@ -230,6 +230,7 @@ TEST(CliBatch, ListErrorsNameTheirLineAndNothingIsBuilt)
         {{}, Sample + " " + a + "\n" + a + " " + dir.path("b.plt") + "\n", "L:2: '" + a + "' is written by L:1"},
         {{"--band-width", "3"}, Sample + " " + a + "\n", "L:1: --band-width: expected a whole number"},
         {{"--jobs", "0"}, Sample + " " + a + "\n", "--jobs: expected a whole number from 1 to 256, got '0'"},
+        {{"--bogus"}, Sample + " " + a + "\n", "unknown option '--bogus'"},
         {{"--preview", dir.path("p.png")}, Sample + " " + a + "\n", "--preview does not go with a batch"},
         {{"--out-dir", dir.path("none")}, Sample + "\n", "--out-dir: '" + dir.path("none") + "' is no folder"},
         {{"--out-dir", dir.dir()}, Sample + "\n" + sampleCopy + "\n",
