@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 source tools/packages.sh
-kordava_install cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest
+kordava_install cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest nsis
 
 KORDAVA_WERROR="${KORDAVA_WERROR:-OFF}"
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \

@@ -43,3 +43,68 @@ build/cli/kordava-polygon-cli examples/sample.plt "$work/linux.plt" 2>/dev/null
   { cat "$work/stderr.txt" >&2; exit 1; }
 cmp "$work/linux.plt" "$work/Кордава полигон/Маршруты/ПОЛИГОН.plt"
 echo "windows: the sample in a Cyrillic folder gives Linux's bytes"
+
+# The installer as fleet IT runs it: silent, into a folder with a Cyrillic
+# name and a blank. /D= must come last and unquoted; cmd's start passes it
+# on as typed, where wine's own command line would quote it (and the
+# installer then ignores it). Wine's menu builder is kept out, so the Start
+# menu entry makes no launcher in the user's Linux desktop.
+installer_started=$SECONDS
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+drive_c="$WINEPREFIX/drive_c"
+cp build-win/kordava-polygon-setup.exe "$drive_c/setup.exe"
+installed="$drive_c/Кордава полигон"
+menu="$(ls -d "$drive_c"/users/*/AppData/Roaming/Microsoft/Windows/'Start Menu'/Programs 2>/dev/null | head -1)"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\KordavaPolygon'
+programs=(kordava-polygon-cli.exe kordava-send-track.exe uninstall.exe)
+[[ -n "$(find build-win -name kordava-polygon.exe -print -quit)" ]] && programs+=(kordava-polygon.exe)
+
+wine cmd /c 'start /wait C:\setup.exe /S /D=C:\Кордава полигон' </dev/null
+for program in "${programs[@]}"; do
+  [[ -f "$installed/$program" ]] || { echo "installer: $program not installed" >&2; exit 1; }
+done
+ls "$menu/Кордава полигон/"*.lnk >/dev/null || { echo "installer: no Start menu entry" >&2; exit 1; }
+wine reg query "$uninstall_key" /v QuietUninstallString >/dev/null 2>&1 ||
+  { echo "installer: not in the list of programs" >&2; exit 1; }
+
+# The installed command line builds a track kept in its folder, as users
+# keep them, with Linux's bytes; the settings file lies beside it.
+cp examples/sample.plt "$installed/Маршрут.plt"
+printf '30\r\n20\r\n2\r\n2\r\nC:\\Кордава полигон\r\nC:\\Кордава полигон\r\n' >"$installed/fail.ini"
+(cd "$drive_c" && wine 'C:\Кордава полигон\kordava-polygon-cli.exe' \
+  'C:\Кордава полигон\Маршрут.plt' 'C:\Кордава полигон\POLYGON_Маршрут.plt' 2>"$work/stderr.txt") ||
+  { cat "$work/stderr.txt" >&2; exit 1; }
+cmp "$work/linux.plt" "$installed/POLYGON_Маршрут.plt"
+
+# The uninstaller copies itself away and returns at once: wait until it has
+# done its work. It takes the programs, the settings and its entries, never
+# the user's tracks and polygons: the folder stays with them.
+gone() {
+  local i
+  for ((i = 0; i < 300; ++i)); do
+    [[ ! -e "$1" ]] && return 0
+    sleep 0.1
+  done
+  echo "uninstaller: $1 still there after 30 s" >&2
+  return 1
+}
+wine 'C:\Кордава полигон\uninstall.exe' /S </dev/null
+gone "$installed/uninstall.exe"
+wineserver -w 2>/dev/null || true
+for program in "${programs[@]}" fail.ini; do
+  [[ ! -e "$installed/$program" ]] || { echo "uninstaller: $program left behind" >&2; exit 1; }
+done
+cmp examples/sample.plt "$installed/Маршрут.plt"
+cmp "$work/linux.plt" "$installed/POLYGON_Маршрут.plt"
+[[ ! -e "$menu/Кордава полигон" ]] || { echo "uninstaller: Start menu entry left behind" >&2; exit 1; }
+! wine reg query "$uninstall_key" >/dev/null 2>&1 || { echo "uninstaller: list entry left behind" >&2; exit 1; }
+
+# Without /D the folder is the one the window's open dialog starts in; with
+# nothing of the user's in it, the uninstaller removes it whole.
+rm -rf "$installed"
+wine cmd /c 'start /wait C:\setup.exe /S' </dev/null
+[[ -f "$installed/kordava-polygon-cli.exe" ]] || { echo "installer: not in C:\\Кордава полигон by default" >&2; exit 1; }
+wine 'C:\Кордава полигон\uninstall.exe' /S </dev/null
+gone "$installed"
+echo "windows: the installer installs silently, the installed command line gives Linux's bytes," \
+  "the uninstaller leaves the user's files ($((SECONDS - installer_started)) s)"
