@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs into build-win/ with mingw-w64 (installs
-# the compiler, wine and GoogleTest's sources when missing):
-# kordava-polygon-cli.exe and kordava-send-track.exe in build-win/cli/, and
-# the engine's and the command line's tests as .exe files, run under wine by
+# the compiler, wine, NSIS and GoogleTest's sources when missing):
+# kordava-polygon-cli.exe and kordava-send-track.exe in build-win/cli/, the
+# installer build-win/kordava-polygon-setup.exe (installer/), and the
+# engine's and the command line's tests as .exe files, run under wine by
 # `ctest --test-dir build-win`. Neither Qt nor GDAL: no window, no preview,
 # no GIS formats. Sourced by tools/run-tests.sh, or run on its own:
 #   bash tools/build-windows.sh

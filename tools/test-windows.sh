@@ -90,7 +90,6 @@ gone() {
 }
 wine 'C:\Кордава полигон\uninstall.exe' /S </dev/null
 gone "$installed/uninstall.exe"
-wineserver -w 2>/dev/null || true
 for program in "${programs[@]}" fail.ini; do
   [[ ! -e "$installed/$program" ]] || { echo "uninstaller: $program left behind" >&2; exit 1; }
 done
