@@ -1,6 +1,8 @@
 // Many tracks in one run (--batch, --out-dir) and the figures of a build as
 // JSON, run as a user runs them.
 #include "cli/Batch.h"
+#include "cli/CliRun.h"
+#include "platform/CapturedStream.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -261,7 +263,35 @@ TEST(CliBatch, ListErrorsNameTheirLineAndNothingIsBuilt)
     EXPECT_EQ(fields, (std::vector<std::string>{"a", "b \"c\" \\d", "e"}));
 }
 
+TEST(CliBatch, OnATerminalOneBarCountsTheTracksDoneAndEachTracksLinesStartAfterIt)
+{
+    TempDir dir;
+    const std::string list = dir.write("list.txt", Sample + " " + dir.path("a.plt") + "\n" + Sample + " " +
+                                                       dir.path("b.plt") + "\n");
+    platform::CapturedStream out, err;
+    ASSERT_TRUE(out.stream() && err.stream());
+    EXPECT_EQ(runCli({"--batch", list, "--jobs", "1"}, out.stream(), err.stream(), true), 0);
+    const std::string lines = err.bytes();
+    EXPECT_TRUE(contains(lines, "\r[" + std::string(40, ' ') + "] 0/2 tracks")) << lines;
+    EXPECT_TRUE(contains(lines, "\r[" + std::string(20, '#') + std::string(20, ' ') + "] 1/2 tracks")) << lines;
+    EXPECT_TRUE(contains(lines, "\r" + std::string(72, ' ') + "\rtrack: 2 of 2: " + Sample + "\n")) << lines;
+    EXPECT_TRUE(contains(lines, "\r" + std::string(72, ' ') + "\rbatch: 2 tracks: 2 built")) << lines;
+    // A build's own bar is not drawn inside the batch's.
+    EXPECT_FALSE(contains(lines, "%")) << lines;
+}
+
 #ifndef _WIN32
+TEST(CliBatch, TheListCanComeFromStandardInput)
+{
+    TempDir dir;
+    const std::string list = dir.write("list.txt", "# one track\n" + Sample + " " + dir.path("a.plt") + "\n");
+    const std::string command = cli_process::shellQuote(KORDAVA_CLI_PATH) + " --batch - <" +
+                                cli_process::shellQuote(list) + " 2>" + cli_process::shellQuote(dir.path("err"));
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readFile(dir.path("err"));
+    EXPECT_TRUE(fileExists(dir.path("a.plt")));
+}
+
 TEST(CliBatch, AnInterruptStartsNoMoreTracksAndLeavesEveryFileWholeOrAbsent)
 {
     TempDir dir;
