@@ -3,6 +3,7 @@
 #include "cli/BuildJson.h"
 #include "cli/CliOptions.h"
 #include "cli/CliRun.h"
+#include "formats/OgrFormats.h"
 #include "formats/PolygonName.h"
 #include "platform/CapturedStream.h"
 #include "platform/Paths.h"
@@ -264,8 +265,10 @@ void findClashes(const std::vector<Track>& tracks, std::vector<std::string>& err
         const CliOptions& o = tracks[i].options;
         use(i, o.input, false);
         use(i, o.output, true);
+        // A shapefile is written as several files.
         for (const std::string& exported : o.exports)
-            use(i, exported, true);
+            for (const std::string& file : datasetFiles(exported))
+                use(i, file, true);
     }
 }
 

@@ -2,6 +2,7 @@
 // JSON, run as a user runs them.
 #include "cli/Batch.h"
 #include "cli/CliRun.h"
+#include "formats/OgrFormats.h"
 #include "platform/CapturedStream.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/support/TestSupport.h"
@@ -252,6 +253,16 @@ TEST(CliBatch, ListErrorsNameTheirLineAndNothingIsBuilt)
         EXPECT_TRUE(contains(r.err, "kordava-polygon-cli: " + error)) << r.err;
         EXPECT_FALSE(fileExists(a));
         EXPECT_FALSE(fileExists(dir.path("POLYGON_sample.plt")));
+    }
+    if (ogrBuilt()) {
+        // A shapefile export is several files, each of them written.
+        const cli_process::Result r = cli_process::run(
+            dir, {"--batch", dir.write("L", Sample + " " + a + " --export " + dir.path("x.shp") + "\n" + Sample + " " +
+                                                dir.path("x.dbf") + "\n")});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(contains(r.err, dir.path("L") + ":2: '" + dir.path("x.dbf") + "' is written by " +
+                                        dir.path("L") + ":1 too"))
+            << r.err;
     }
     const cli_process::Result noList = cli_process::run(dir, {"--batch", dir.path("no-list.txt")});
     EXPECT_EQ(noList.status, 2);
