@@ -4,6 +4,8 @@
 #include "cli/CliRun.h"
 #include "formats/OgrFormats.h"
 #include "platform/CapturedStream.h"
+#include "platform/Paths.h"
+#include "results/JsonText.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -56,6 +58,12 @@ Single singleRun(const TempDir& dir, std::vector<std::string> args)
     Single s{r.status, r.err, readFile(output), fileExists(output)};
     std::filesystem::remove(output);
     return s;
+}
+
+// A name in a folder as the system joins them (a backslash on Windows).
+std::string inFolder(const std::string& folder, const std::string& name)
+{
+    return platform::utf8Name(platform::fsPath(folder) / platform::fsPath(name));
 }
 
 std::string field(const std::string& json, const std::string& key)
@@ -147,8 +155,8 @@ TEST(CliBatch, JsonCarriesTheSummarysFiguresAndLeavesTheLinesAsTheyAre)
                                              "lines in all (\\d+),.*corridor ([0-9.]+) to ([0-9.]+) m from the track, "
                                              "permitted deviation (\\d+) m\n")))
         << r.err;
-    EXPECT_EQ(field(r.out, "input"), "\"" + Sample + "\"");
-    EXPECT_EQ(field(r.out, "output"), "\"" + out + "\"");
+    EXPECT_EQ(field(r.out, "input"), jsonString(Sample));
+    EXPECT_EQ(field(r.out, "output"), jsonString(out));
     EXPECT_EQ(field(r.out, "status"), "\"built\"");
     EXPECT_EQ(field(r.out, "exit_status"), std::to_string(r.status));
     EXPECT_EQ(field(r.out, "outcome"), "\"completed\"");
@@ -197,10 +205,11 @@ TEST(CliBatch, OutDirWritesEachInputUnderTheNameTheWindowProposes)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(dir.path("zones/POLYGON_sample.plt")), sample.bytes);
     EXPECT_EQ(readFile(dir.path("zones/POLYGON_grid.plt")), single.bytes);
-    EXPECT_TRUE(contains(r.out, "{\"track\": 1, \"input\": \"" + Sample + "\", \"output\": \"" +
-                                    dir.path("zones/POLYGON_sample.plt") + "\", \"status\": \"built\""))
+    EXPECT_TRUE(contains(r.out, "{\"track\": 1, \"input\": " + jsonString(Sample) + ", \"output\": " +
+                                    jsonString(inFolder(dir.path("zones"), "POLYGON_sample.plt")) +
+                                    ", \"status\": \"built\""))
         << r.out;
-    EXPECT_TRUE(contains(r.out, "{\"track\": 2, \"input\": \"" + grid + "\"")) << r.out;
+    EXPECT_TRUE(contains(r.out, "{\"track\": 2, \"input\": " + jsonString(grid))) << r.out;
 
     // A list names its inputs alone then.
     const std::string list = dir.write("list.txt", Sample + " --band-width 10\n");
@@ -237,7 +246,7 @@ TEST(CliBatch, ListErrorsNameTheirLineAndNothingIsBuilt)
         {{"--preview", dir.path("p.png")}, Sample + " " + a + "\n", "--preview does not go with a batch"},
         {{"--out-dir", dir.path("none")}, Sample + "\n", "--out-dir: '" + dir.path("none") + "' is no folder"},
         {{"--out-dir", dir.dir()}, Sample + "\n" + sampleCopy + "\n",
-         "L:2: '" + dir.path("POLYGON_sample.plt") + "' is written by L:1 too"},
+         "L:2: '" + inFolder(dir.dir(), "POLYGON_sample.plt") + "' is written by L:1 too"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
