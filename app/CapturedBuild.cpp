@@ -22,9 +22,8 @@ std::unique_ptr<CapturedBuild> CapturedBuild::capture(const Potok& job, const Bu
     if (handedOver)
         o.device = deviceNumber;
 
-    result->finished_ = finishedBuild(job);
-    result->track_.assign(result->finished_.track.begin(), result->finished_.track.end());
-    result->finished_.track = result->track_;
+    result->built_ = job.builtZones();
+    result->finished_ = finishedBuild(result->built_, job.wroteOutput());
     result->outcome_ = job.outcome();
     result->cancelled_ = job.Terminated() && job.writeError == 0;
     result->problems_ = std::move(problems);
@@ -33,8 +32,6 @@ std::unique_ptr<CapturedBuild> CapturedBuild::capture(const Potok& job, const Bu
     result->part_ = job.onlyPart;
     result->fileParts_ = job.filePartCount;
     const FinishedBuild& f = result->finished_;
-    if (f.wroteFile && f.pointLines > 0)
-        result->hasZones_ = readWrittenZones(o.output, f.pointLines, f.outerPointLines, parameters.buildOuter, result->zones_,
-                                             result->zonesError_);
+    result->hasZones_ = f.wroteFile && f.pointLines > 0;
     return result;
 }

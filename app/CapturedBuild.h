@@ -1,11 +1,11 @@
 #pragma once
 // What a finished build of the window leaves for the result view: its
-// parameters as the command line would take them, a copy of the drawn track
-// (the job frees its own points when it ends), the counts, the written zones
-// read back from the file, and how the build ended.
+// parameters as the command line would take them, the zones and the drawn
+// track the build made (copied: the job frees its own points when it ends),
+// the counts, and how the build ended.
+#include "builder/Build.h"
 #include "builder/Potok.h"
 #include "results/AfterBuild.h"
-#include "results/WrittenZones.h"
 
 #include <memory>
 #include <string>
@@ -25,7 +25,7 @@ public:
     CapturedBuild& operator=(const CapturedBuild&) = delete;
 
     const AfterBuildRequest& options() const { return options_; }
-    // Its track views this object's own copy of the points.
+    // Its track and zones are this object's own copy of the build's.
     const FinishedBuild& finished() const { return finished_; }
     Potok::Outcome outcome() const { return outcome_; }
     // Cancel stopped it (a cancel in the hole search ends as a cut zone).
@@ -37,18 +37,16 @@ public:
     const std::string& trackSize() const { return trackSize_; }
     int part() const { return part_; }
     int fileParts() const { return fileParts_; }
-    // The zones as written; none when nothing was written or the file cannot
-    // be read back (zonesError says why).
+    // The zones as the file holds them; none when nothing was written.
     bool hasZones() const { return hasZones_; }
-    const WrittenZones& zones() const { return zones_; }
-    const std::string& zonesError() const { return zonesError_; }
+    const WrittenZones& zones() const { return finished_.zones; }
 
 private:
     CapturedBuild() = default;
 
     AfterBuildRequest options_;
-    std::vector<TrackPoint> track_;
-    FinishedBuild finished_;
+    BuiltZones built_;
+    FinishedBuild finished_; // its track views built_'s points
     Potok::Outcome outcome_ = Potok::Outcome::Running;
     bool cancelled_ = false;
     std::vector<std::string> problems_;
@@ -56,6 +54,4 @@ private:
     int part_ = 0;
     int fileParts_ = 0;
     bool hasZones_ = false;
-    WrittenZones zones_;
-    std::string zonesError_;
 };

@@ -3,9 +3,9 @@
 #include "app/Placement.h"
 #include "app/WindowTexts.h"
 #include "builder/BuildParameters.h"
+#include "builder/Build.h"
 #include "builder/Potok.h"
 #include "formats/OgrFormats.h"
-#include "platform/EventQueue.h"
 #include "values/GroundScale.h"
 
 #include <QDesktopServices>
@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -284,8 +283,6 @@ void ResultView::refresh()
     QString status = outcomeText(result_->cancelled() ? Potok::Outcome::Cancelled : result_->outcome(), zones);
     for (const std::string& problem : result_->problems())
         status += QLatin1Char('\n') + QString::fromStdString(problem);
-    if (!result_->zonesError().empty())
-        status += QStringLiteral("\nЗаписанные зоны не прочитаны: ") + QString::fromStdString(result_->zonesError());
     statusLabel->setText(status.trimmed());
     statusLabel->setVisible(!statusLabel->text().isEmpty());
 
@@ -518,18 +515,6 @@ void ResultView::showTrips()
     tuneButton->setVisible(!trips_.empty());
 }
 
-namespace {
-
-// Status calls of the tune's builds go nowhere: the view shows the tune's
-// own progress.
-class SilentStatus : public StatusSink {
-public:
-    void showStatus(StatusKind, const std::string&) override {}
-    void showProgress(int) override {}
-};
-
-} // namespace
-
 void ResultView::tune()
 {
     if (tuneRunning()) {
@@ -539,11 +524,6 @@ void ResultView::tune()
     }
     if (!result_ || trips_.empty() || result_->options().input.empty())
         return;
-    auto folder = std::make_shared<QTemporaryDir>();
-    if (!folder->isValid()) {
-        showNote(QStringLiteral("Подбор ширины не начат: нет временной папки"), true);
-        return;
-    }
     TuneRequest request;
     request.resolution = result_->options().parameters.resolution;
     for (const CheckedTrip& t : trips_)
@@ -551,34 +531,26 @@ void ResultView::tune()
     request.foreign = ogrTrackReader();
     const BuildParameters parameters = result_->options().parameters;
     const std::string input = result_->options().input;
-    const std::string output = folder->filePath(QStringLiteral("tune.plt")).toStdString();
     cancelTune_ = false;
     tuneButton->setText(QStringLiteral("Остановить подбор"));
     tripsButton->setEnabled(false);
     showNote(QStringLiteral("Подбор ширины…"), false);
     const unsigned generation = ++tuneGeneration_;
-    tuneThread_ = std::thread([this, folder, request, parameters, input, output, generation] {
+    tuneThread_ = std::thread([this, request, parameters, input, generation] {
+        // The track is read once and each width built from it in memory.
+        std::string error;
+        const std::optional<ReadTrack> track = readTrackFile(input, parameters.part, ogrTrackReader(), error);
         const auto buildAt = [&](int width, bool& cutShort) -> std::optional<WrittenZones> {
+            cutShort = false;
+            if (!track)
+                return std::nullopt;
             BuildParameters p = parameters;
             p.bandWidth = width;
-            platform::EventQueue queue;
-            SilentStatus silent;
-            Potok job(queue, silent);
-            applyParameters(job, p);
-            job.inputName = input;
-            job.outputName = output;
-            job.foreignTracks = ogrTrackReader();
-            job.resolutionHints = 0;
-            job.setOnTerminate([&queue](platform::Thread&) { queue.stop(); });
-            job.Start();
-            queue.run();
-            cutShort = job.incomplete();
-            WrittenZones zones;
-            std::string error;
-            if (!job.succeeded() ||
-                !readWrittenZones(output, job.pointLinesWritten, job.outerPointLines, p.buildOuter, zones, error))
+            BuiltZones built = build(*track, p, nullptr, &cancelTune_);
+            cutShort = built.incomplete();
+            if (!built.succeeded())
                 return std::nullopt;
-            return zones;
+            return std::move(built.zones);
         };
         const auto row = [this, generation](const TuneRow& r) {
             QMetaObject::invokeMethod(this, [this, generation, width = r.bandWidth] {

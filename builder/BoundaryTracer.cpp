@@ -25,6 +25,7 @@ void Potok::traceOuterZone(Raster& raster)
 {
     const std::int64_t linesBefore = pointLinesWritten;
     trackGrid_.reset();
+    tracingInner_ = false;
 
     // Start search: column by column, top down; only Band counts. Without
     // any Band the walk starts just outside the lower right corner, where its
@@ -65,7 +66,9 @@ void Potok::traceOuterZone(Raster& raster)
     CellSet stoodOn;
     stoodOn.insert({startX, startY});
     std::int64_t moves = 0;
-    while (!Terminated()) {
+    bool walked = false;
+    while (!stopRequested()) {
+        walked = true;
         ++stepCount;
         if (buildInner == 1)
             raster.write(curX, curY, Raster::Visited);
@@ -88,7 +91,11 @@ void Potok::traceOuterZone(Raster& raster)
     // which the polygon closes straight back to the start.
     outerWalk = {};
     outerWalk.steps = moves;
-    if (stepCount == 1)
+    // A cancel before the first step leaves stepCount as the start search
+    // left it; it is no table error.
+    if (!walked)
+        outerWalk.end = WalkEnd::Cancelled;
+    else if (stepCount == 1)
         outerWalk.end = WalkEnd::TableError;
     else if (curX == startX && curY == startY)
         outerWalk.end = WalkEnd::Closed;

@@ -91,6 +91,7 @@ void Potok::traceInnerZones(Raster& raster)
     CellSet stoodOn;
     innerWalk = {};
     int zonesTraced = 0;
+    tracingInner_ = true;
 
     // Traces the zone whose start cell is (curX, curY), the Band cell above a
     // hole's top cell. The band stays on the right, so the first move goes
@@ -115,7 +116,7 @@ void Potok::traceInnerZones(Raster& raster)
         for (;;) {
             ++stepCount;
             // A cancelled step still runs to its end, point line included.
-            if (Terminated()) {
+            if (stopRequested()) {
                 stepCount = 1;
                 cancelled = true;
             }
@@ -168,7 +169,7 @@ void Potok::traceInnerZones(Raster& raster)
             curY = top;
         }
 
-        if (Terminated()) {
+        if (stopRequested()) {
             stepCount = 1;
             innerWalk = {WalkEnd::Cancelled, 0, zonesTraced};
         }

@@ -21,7 +21,10 @@ using platform::FileHandle;
 
 } // namespace
 
-Potok::Potok(platform::MainThread& mainThread, StatusSink& sink) : Thread(mainThread), sink_(sink) {}
+Potok::Potok(platform::MainThread& mainThread, StatusSink& sink)
+    : Thread(mainThread), stop_(&terminateFlag()), sink_(sink)
+{
+}
 
 Potok::~Potok() = default;
 
@@ -118,7 +121,7 @@ void Potok::noteWrite(bool written)
 
 void Potok::finishBuild(Outcome outcome)
 {
-    if (outcome == Outcome::Completed && Terminated())
+    if (outcome == Outcome::Completed && stopRequested())
         outcome = Outcome::Cancelled;
     outcome_ = outcome;
 }
@@ -129,13 +132,7 @@ void Potok::Execute()
     // temporary is then removed and an earlier file stays.
     FileHandle input;
     outcome_ = Outcome::Crashed; // until a path below says otherwise
-    textShown_.fill(false);
-    shownProgress_ = -1;
-    columnsDoneShown_ = -1;
-    outerWalk = {};
-    innerWalk = {};
-
-    runLength = 0;
+    resetShown();
     Raster raster;
 
     // The source is decided once: a held block, or the input file.
@@ -216,17 +213,71 @@ void Potok::Execute()
     }
 }
 
+void Potok::resetShown()
+{
+    textShown_.fill(false);
+    shownProgress_ = -1;
+    columnsDoneShown_ = -1;
+    outerWalk = {};
+    innerWalk = {};
+    runLength = 0;
+}
+
+BuiltZones Potok::buildInMemory(ReadTrack track, const std::atomic<bool>* cancel)
+{
+    if (cancel)
+        stop_ = cancel;
+    outcome_ = Outcome::Crashed;
+    resetShown();
+    outputFile = nullptr;
+    takeTrack(std::move(track));
+    Raster raster;
+    finishBuild(traceZones(raster));
+    BuiltZones built = builtZones();
+    // The job is spent: its points move rather than copy.
+    built.points = std::move(points);
+    return built;
+}
+
+BuiltZones Potok::builtZones() const
+{
+    BuiltZones built;
+    built.outcome = outcome_;
+    built.zones = zones_;
+    built.zones.outerBuilt = buildOuter == 1;
+    built.outerCells = outerCells_;
+    built.innerCells = innerCells_;
+    built.outerWalk = outerWalk;
+    built.innerWalk = innerWalk;
+    built.pointLines = pointLinesWritten;
+    built.outerPointLines = outerPointLines;
+    built.innerZones = innerZonesWritten;
+    built.points.assign(points.begin(), points.begin() + std::clamp<std::ptrdiff_t>(pointCount, 0, std::ssize(points)));
+    built.parts = static_cast<std::int64_t>(partStarts.size());
+    if (boundsFound_)
+        built.extent = extent();
+    built.earthCurvature = earthCurvature == 1;
+    built.longitudeScale = longitudeScale();
+    return built;
+}
+
 Potok::Outcome Potok::buildZones(Raster& raster)
 {
     outerWalkEnded_ = false;
     std::int32_t pointsAllocated = 0;
-    const int pointsRead = readTrack(pointsAllocated);
+    readTrack(pointsAllocated);
     // The header goes out now, so that a file that cannot take even that
     // stops the build before the raster is drawn.
     noteWrite(std::fflush(outputFile) == 0);
     if (writeError != 0)
         return Outcome::WriteFailed;
-    if (pointsRead == 0) {
+    return traceZones(raster);
+}
+
+Potok::Outcome Potok::traceZones(Raster& raster)
+{
+    outerWalkEnded_ = false;
+    if (pointCount == 0) {
         StatusText = texts::NoPoints;
         showInputLine();
         return Outcome::NoPoints;
@@ -255,12 +306,13 @@ Potok::Outcome Potok::buildZones(Raster& raster)
     // The outer walk runs on every build: it marks the outline that the hole
     // search starts from, even when the outer zone itself is not written.
     traceOuterZone(raster);
-    outerWalkEnded_ = !Terminated();
+    outerWalkEnded_ = !stopRequested();
     if (writeError != 0)
         return Outcome::WriteFailed;
     const bool outerFailed = stepCount == 1;
 
-    Outcome outcome = outerFailed                            ? Outcome::OuterFailed
+    Outcome outcome = outerFailed && outerWalk.end == WalkEnd::Cancelled ? Outcome::Cancelled
+                      : outerFailed                                        ? Outcome::OuterFailed
                       : outerWalk.end == WalkEnd::StepLimit ? Outcome::OuterIncomplete
                                                             : Outcome::Completed;
     if (buildInner != 1 || outerFailed) {

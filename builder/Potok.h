@@ -13,6 +13,7 @@
 //
 // Flags are 32-bit fields holding 0 or 1 and count as set only when they
 // hold exactly 1.
+#include "builder/Build.h"
 #include "builder/Raster.h"
 #include "builder/RasterFrame.h"
 #include "builder/StatusSink.h"
@@ -35,22 +36,8 @@ class CellSet;
 
 class Potok : public platform::Thread {
 public:
-    enum class Outcome {
-        Running,
-        Completed,
-        InputNotOpened,   // "Не открыт входной файл"
-        OutputNotCreated, // "Не создан файл NAME: cause" (texts::outputNotCreated)
-        NoPoints,         // "Ошибка записи массива"
-        RasterTooLarge,   // "Растр слишком велик, увеличьте разрешение"
-        OffEarth,         // "Неверные координаты в строке N: ..."
-        OuterFailed,      // outer walk ended with stepCount 1
-        OuterIncomplete,  // outer walk stopped at its step limit; the outline written is cut
-        InnerIncomplete,  // an inner zone ended on a table error ("Внутренний полигон не достроен")
-                          // or at its step limit, and the hole search with it
-        Cancelled,        // terminate flag set, build otherwise ended normally
-        WriteFailed,      // the output could not be written whole (platform::writeFailureText)
-        Crashed,          // an error the job does not handle itself
-    };
+    // How the build ended (builder/Build.h).
+    using Outcome = BuildOutcome;
 
     Potok(platform::MainThread& mainThread, StatusSink& sink);
     ~Potok() override;
@@ -92,15 +79,9 @@ public:
         return outcome_ == Outcome::OuterIncomplete || outcome_ == Outcome::InnerIncomplete;
     }
 
-    // How a walk ended, for a front end that must tell a whole zone from a
-    // cut one (stepCount alone cannot: the tracers set it to 1 on a table
-    // error and on a cancel alike).
-    enum class WalkEnd { NotWalked, Closed, StepLimit, TableError, Cancelled };
-    struct WalkReport {
-        WalkEnd end = WalkEnd::NotWalked;
-        std::int64_t steps = 0; // moves made
-        int zone = 0;           // inner zones: the number of the zone, from 1, in search order
-    };
+    // How each walk ended (builder/Build.h).
+    using WalkEnd = ::WalkEnd;
+    using WalkReport = ::WalkReport;
     WalkReport outerWalk;
     // The inner zone that ended the hole search early; NotWalked when every
     // zone closed (or none was searched).
@@ -113,6 +94,9 @@ public:
     // The output file now holds what this build wrote (false when it could
     // not be made, or when an earlier file was kept).
     bool outputWritten = false;
+    // The output file holds this build whole: written, and not cut short by
+    // a failed write.
+    bool wroteOutput() const { return outputWritten && outcome_ != Outcome::WriteFailed; }
     // errno of the first write to the output that failed; 0 while none has.
     int writeError = 0;
     // The track as it was drawn, for the steps after a build: the points in
@@ -128,10 +112,23 @@ public:
     std::optional<TrackBounds> bounds() const;
     // What computeBounds found, and the frame of a raster drawn from it.
     TrackExtent extent() const { return {firstIndex, trackBounds, meanLatitude}; }
+    // Made once per build by drawTrack; a test that sizes a raster itself
+    // gets one made for it on each call.
     RasterFrame frame(const Raster& raster) const
     {
+        if (frame_)
+            return *frame_;
         return RasterFrame(extent(), resolution, bandWidth, earthCurvature == 1, raster.height());
     }
+
+    // The zones this job made and the summary's figures, as build() returns
+    // them: the rings are those of the point lines written (or, in memory,
+    // that would have been).
+    BuiltZones builtZones() const;
+    // The stages after reading on this thread with no output file, the track
+    // taken as it is; `cancel` (none: the terminate flag) is polled as the
+    // terminate flag is. The job is spent afterwards. build() is this.
+    BuiltZones buildInMemory(ReadTrack track, const std::atomic<bool>* cancel);
 
     // ---- steps, public so that tests can drive them one at a time ----
     // Reads inputName into foreignTrack when foreignTracks takes it for a GIS
@@ -207,6 +204,10 @@ public:
 protected:
     void Execute() override;
 
+    // The terminate flag, or the caller's cancel flag of an in-memory build:
+    // polled before each step of a walk and after each column of the search.
+    bool stopRequested() const { return stop_->load(std::memory_order_relaxed); }
+
     // The status calls: each hands StatusText (or progress) to the front
     // end on its own thread and waits until it has been shown. A call that
     // would show what its line (or the bar) already shows from this build is
@@ -245,6 +246,12 @@ private:
     void alertGaps();
     // Everything from reading the track to the inner zones, into outputFile.
     Outcome buildZones(Raster& raster);
+    // The read track becomes the job's points.
+    void takeTrack(ReadTrack&& track);
+    // What follows reading: the checks of the points, bounds, raster, walks.
+    Outcome traceZones(Raster& raster);
+    // The status lines' memory, cleared at a build's start.
+    void resetShown();
     // Records a write to the output that failed and stops the build.
     void noteWrite(bool written);
     void finishBuild(Outcome outcome);
@@ -260,6 +267,17 @@ private:
     // cut first needs them.
     std::unique_ptr<TrackPointGrid> trackGrid_;
     CellPos ringFirst_; // the first cell the filter wrote of the current ring
+
+    // The zones as the point output writes them: the outer zone while the
+    // outer walk runs, an inner ring from each line with code 1 on.
+    WrittenZones zones_;
+    std::vector<CellPos> outerCells_;
+    std::vector<std::vector<CellPos>> innerCells_;
+    bool tracingInner_ = false;
+    // The points were numbered by record (a block, a GIS file), not by line.
+    bool numberedByRecord_ = false;
+    std::optional<RasterFrame> frame_;
+    const std::atomic<bool>* stop_;
 
     StatusSink& sink_;
     Outcome outcome_ = Outcome::Running;

@@ -178,6 +178,7 @@ TrackExtent trackExtent(std::vector<TrackPoint>& points, std::int32_t count)
 void Potok::computeBounds()
 {
     firstIndex = 0;
+    frame_.reset();
     if (pointCount <= 0)
         return;
     const TrackExtent extent = trackExtent(points, pointCount);
@@ -235,7 +236,8 @@ bool Potok::drawTrack(Raster& raster)
     if (!raster.setSize(width, height))
         return false;
 
-    const RasterFrame frame(extent(), resolution, bandWidth, earthCurvature == 1, height);
+    frame_ = RasterFrame(extent(), resolution, bandWidth, earthCurvature == 1, height);
+    const RasterFrame& frame = *frame_;
     auto cellOf = [&](const TrackPoint& p) { return Cell{frame.column(p.x), frame.row(p.y)}; };
 
     RoundPen pen(raster, bandWidth);

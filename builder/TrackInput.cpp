@@ -288,11 +288,6 @@ void parsePointLine(std::string_view line, double& latitude, double& longitude, 
 int Potok::readTrack(std::int32_t& pointsAllocated)
 {
     pointsAllocated = 0;
-    pointCount = 0;
-    headerCount = 0;
-    points.clear();
-    partStarts.clear();
-    offEarth.reset();
     ReadTrack track = receivedTrack  ? readReceivedTrack(*receivedTrack)
                       : foreignTrack ? readForeignTrack(*foreignTrack, onlyPart, foreignTracks)
                                      : readPltTrack(inputFile);
@@ -306,12 +301,18 @@ int Potok::readTrack(std::int32_t& pointsAllocated)
     }
     noteWrite(writeTrackHeader(outputFile, track));
     pointsAllocated = track.headerRead() ? 1 : 0;
+    takeTrack(std::move(track));
+    return pointCount;
+}
+
+void Potok::takeTrack(ReadTrack&& track)
+{
     pointCount = track.pointCount();
     headerCount = track.headerCount;
     points = std::move(track.points);
     partStarts = std::move(track.partStarts);
     offEarth = track.offEarth;
-    return pointCount;
+    numberedByRecord_ = track.numberedByRecord;
 }
 
 bool Potok::loadForeignTrack()
@@ -342,8 +343,7 @@ std::string Potok::offEarthText() const
     if (!offEarth)
         return {};
     // A GIS file's points are numbered as a block's records: its lines say nothing.
-    return texts::offEarth(receivedTrack != nullptr || foreignTrack.has_value(), offEarth->where, offEarth->latitude,
-                           offEarth->value);
+    return texts::offEarth(numberedByRecord_, offEarth->where, offEarth->latitude, offEarth->value);
 }
 
 std::shared_ptr<ReceivedBlock> receivedBlockFor(std::uint64_t size, platform::HandOverRefusal& refusal)

@@ -4,10 +4,14 @@
 
 #include "builder/Texts.h"
 #include "builder/TrackInput.h"
+#include "platform/FileHandle.h"
+#include "platform/FileKind.h"
 #include "values/GroundScale.h"
 
 #include <algorithm>
 #include <climits>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -152,6 +156,35 @@ ReadTrack readForeignTrack(ForeignTrack& foreign, int onlyPart, const ForeignTra
     // The doubles are not needed past here: a long track holds its memory once.
     std::vector<DegreePoint>().swap(foreign.points);
     return track;
+}
+
+std::optional<ReadTrack> readTrackFile(const std::string& path, int onlyPart, const ForeignTrackReader& gis,
+                                       std::string& error)
+{
+    error.clear();
+    // As the build job opens its input: without waiting (a pipe is refused
+    // with its kind), and a folder holds no track.
+    std::string refusal;
+    const platform::FileHandle input(platform::openForReading(path, refusal));
+    struct stat info {};
+    if (!input || ::fstat(::fileno(input.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
+        if (!refusal.empty())
+            error = platform::notAFileText(refusal);
+        return std::nullopt;
+    }
+    std::size_t parts = 1;
+    if (gis.reads && gis.read && gis.reads(path)) {
+        ForeignTrack foreign;
+        if (!gis.read(path, foreign, error))
+            return std::nullopt;
+        parts = foreign.partStarts.size();
+        if (onlyPart <= 0 || static_cast<std::size_t>(onlyPart) <= parts)
+            return readForeignTrack(foreign, onlyPart, gis);
+    } else if (onlyPart <= 1) {
+        return readPltTrack(input.get());
+    }
+    error = texts::partMissing(onlyPart, static_cast<std::int32_t>(std::min<std::size_t>(parts, INT32_MAX)));
+    return std::nullopt;
 }
 
 bool writeTrackHeader(std::FILE* output, const ReadTrack& track)

@@ -70,6 +70,14 @@ ReadTrack readReceivedTrack(const ReceivedBlock& block);
 // released once taken: a long track is held once.
 ReadTrack readForeignTrack(ForeignTrack& track, int onlyPart, const ForeignTrackReader& reader);
 
+// The track of the file `path` as a build reads it: a GIS file through
+// `gis` when it takes the file, every other file as PLT; every part, or part
+// `onlyPart` alone (from 1; 0 for all). None when the file cannot be opened,
+// is a folder, gives no track or not that part; `error` then holds the
+// alert a build shows (empty where it shows only "Не открыт входной файл").
+std::optional<ReadTrack> readTrackFile(const std::string& path, int onlyPart, const ForeignTrackReader& gis,
+                                       std::string& error);
+
 // Writes the output's header for `track`; false at the first write that the
 // stream did not take whole (errno says why).
 bool writeTrackHeader(std::FILE* output, const ReadTrack& track);

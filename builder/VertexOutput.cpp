@@ -39,13 +39,28 @@ void Potok::writeCellPoint(const Raster& raster, CellPos cell, std::int32_t last
     // A track across the antimeridian is drawn with longitudes past +-180;
     // every written point is back on -180..180, so a ring may jump across.
     outLonMicro = clampToInt32(ground::wrapLongitude(vertex.lon));
-    const std::string line = plt::formatPointLine(outLatMicro, outLonMicro, outBreakCode, lastValue);
+    // The zones as values, ring by ring as a reader of the file splits them.
+    const GeoPoint point{outLonMicro, outLatMicro};
+    if (!tracingInner_) {
+        zones_.outer.push_back(point);
+        outerCells_.push_back(cell);
+    } else {
+        if (outBreakCode == 1 || zones_.inner.empty()) {
+            zones_.inner.emplace_back();
+            innerCells_.emplace_back();
+        }
+        zones_.inner.back().push_back(point);
+        innerCells_.back().push_back(cell);
+    }
+    if (outputFile) {
+        const std::string line = plt::formatPointLine(outLatMicro, outLonMicro, outBreakCode, lastValue);
+        noteWrite(std::fwrite(line.data(), 1, line.size(), outputFile) == line.size());
+    }
     // Kept for the fields' documented meaning: whole degrees and the fraction.
     outLatDeg = outLatMicro / 1000000;
     outLonDeg = outLonMicro / 1000000;
     outLatMicro = std::abs(outLatMicro % 1000000);
     outLonMicro = std::abs(outLonMicro % 1000000);
-    noteWrite(std::fwrite(line.data(), 1, line.size(), outputFile) == line.size());
     ++pointLinesWritten;
 }
 

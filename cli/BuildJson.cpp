@@ -46,8 +46,6 @@ const char* afterBuildAlertKind(AfterBuildAlert::Kind kind)
 {
     using Kind = AfterBuildAlert::Kind;
     switch (kind) {
-    case Kind::ZonesUnreadable:
-        return "zones_unreadable";
     case Kind::NotCompleted:
         return "not_completed";
     case Kind::LeftOut:

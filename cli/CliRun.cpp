@@ -2,6 +2,7 @@
 // parameters, its status lines printed instead of shown.
 #include "cli/CliRun.h"
 
+#include "builder/Build.h"
 #include "builder/BuildParameters.h"
 #include "builder/Potok.h"
 #include "builder/Texts.h"
@@ -21,7 +22,7 @@
 #include "results/StatusLine.h"
 #include "results/TripCheck.h"
 #include "results/Tune.h"
-#include "results/WrittenZones.h"
+#include "results/ZoneIndex.h"
 
 #include <algorithm>
 #include <chrono>
@@ -123,6 +124,7 @@ BlockLoad loadBlock(const std::string& path, std::shared_ptr<ReceivedBlock>& blo
 struct BuildRun {
     platform::EventQueue mainThread;
     Potok job;
+    BuiltZones built; // the zones the job made, once it has ended
     explicit BuildRun(StatusSink& status) : job(mainThread, status) {}
 };
 
@@ -147,20 +149,21 @@ std::unique_ptr<BuildRun> runBuild(const CliOptions& o, const ReceivedTrack& rec
         std::fprintf(err, "alert: %s\n", escapeControls(job.fatalError()).c_str());
         status.alerts.push_back({"crash", job.fatalError()});
     }
+    run->built = job.builtZones();
     return run;
 }
 
-std::string walkText(const Potok::WalkReport& walk)
+std::string walkText(const WalkReport& walk)
 {
     switch (walk.end) {
-    case Potok::WalkEnd::StepLimit:
+    case WalkEnd::StepLimit:
         return "stopped at the step limit after " + std::to_string(walk.steps) + " steps";
-    case Potok::WalkEnd::TableError:
+    case WalkEnd::TableError:
         return "ended on a transition-table error after " + std::to_string(walk.steps) + " steps";
-    case Potok::WalkEnd::Cancelled:
+    case WalkEnd::Cancelled:
         return "was cancelled after " + std::to_string(walk.steps) + " steps";
-    case Potok::WalkEnd::NotWalked:
-    case Potok::WalkEnd::Closed:
+    case WalkEnd::NotWalked:
+    case WalkEnd::Closed:
         break;
     }
     return {};
@@ -216,8 +219,6 @@ std::string alertText(const AfterBuildAlert& alert)
 {
     using Kind = AfterBuildAlert::Kind;
     switch (alert.kind) {
-    case Kind::ZonesUnreadable:
-        return "the written zones cannot be read back: " + alert.words;
     case Kind::NotCompleted:
         return "no export or preview: the build did not complete";
     case Kind::LeftOut:
@@ -291,18 +292,27 @@ TuneChoice tuneBandWidths(const CliOptions& o, const ReceivedTrack& received, co
                           bool errIsTerminal, std::FILE* err)
 {
     CliStatus quiet(err, errIsTerminal, true);
+    // The track is read once and every width built from it in memory; a
+    // track that cannot be read (or lacks the part asked for) builds at no
+    // width, and the build after the tune says why.
+    std::optional<ReadTrack> track;
+    std::string error;
+    if (!received)
+        track = readTrackFile(o.input, o.part, ogrTrackReader(), error);
+    else if (o.part <= 1)
+        track = readReceivedTrack(*received);
     const auto buildAt = [&](int width, bool& cutShort) -> std::optional<WrittenZones> {
-        CliOptions trial = o;
-        trial.bandWidth = width;
-        std::unique_ptr<BuildRun> run = runBuild(trial, received, quiet, err);
-        const Potok& job = run->job;
-        cutShort = job.incomplete();
-        WrittenZones written;
-        std::string error;
-        if (!job.succeeded() ||
-            !readWrittenZones(o.output, job.pointLinesWritten, job.outerPointLines, o.buildOuter, written, error))
+        cutShort = false;
+        if (!track)
             return std::nullopt;
-        return written;
+        BuildParameters trial = o;
+        trial.bandWidth = width;
+        BuiltZones built = build(*track, trial, &quiet);
+        quiet.clearBar();
+        cutShort = built.incomplete();
+        if (!built.succeeded())
+            return std::nullopt;
+        return std::move(built.zones);
     };
     const auto row = [&](const TuneRow& r) {
         std::string line = "tune: band width " + std::to_string(r.bandWidth) + " (permitted deviation " +
@@ -430,38 +440,39 @@ int runTrack(const CliOptions& o, std::FILE* out, std::FILE* err, bool errIsTerm
     if (o.autoResolution) {
         chosen = buildAtAutoResolution(
             {o, o.minResolution, o.input, received},
-            [&](int resolution) -> const Potok& {
+            [&](int resolution) -> const BuiltZones& {
                 built.resolution = resolution;
                 run.reset();
                 run = runBuild(built, received, status, err);
-                return run->job;
+                return run->built;
             },
             [&](const ResolutionStep& step) { printStep(err, step); });
     } else {
         run = runBuild(built, received, status, err);
     }
-    Potok& job = run->job;
+    const Potok& job = run->job;
+    const BuiltZones& zones = run->built;
 
-    const FinishedBuild finished = finishedBuild(job);
+    const FinishedBuild finished = finishedBuild(zones, job.wroteOutput());
     const bool wroteFile = finished.wroteFile;
     const AfterBuildReport after = afterBuild(afterBuildRequest(built), finished);
     const std::string summaryTail = printAfterBuild(err, after);
 
-    std::string result = job.succeeded() ? "built" : job.incomplete() ? "incomplete" : "failed";
+    std::string result = zones.succeeded() ? "built" : zones.incomplete() ? "incomplete" : "failed";
     if (chosen)
         result += " at resolution " + std::to_string(built.resolution) + " (auto: " + whyText(*chosen, o.minResolution) +
                   ")";
     if (tuned)
         result += " at band width " + std::to_string(tuned->bandWidth) + " (tune: " + tuned->why + ")";
-    if (job.incomplete())
-        result += ": " + cutZonesText(cutZones(job, false));
+    if (zones.incomplete())
+        result += ": " + cutZonesText(cutZones(zones, false));
     // The track as built, once it was read: how many points from how many parts.
-    const std::string trackSize = job.pointCount > 0 ? "; " + job.trackSizeText() : "";
+    const std::string trackSize = zones.pointCount() > 0 ? "; " + zones.trackSizeText() : "";
     std::fprintf(err, "summary: %s; outer zone %lld point lines, inner zones %d, point lines in all %lld%s%s%s%s\n",
-                 result.c_str(), static_cast<long long>(job.outerPointLines), job.innerZonesWritten,
-                 static_cast<long long>(job.pointLinesWritten), wroteFile ? ", file " : "",
+                 result.c_str(), static_cast<long long>(zones.outerPointLines), zones.innerZones,
+                 static_cast<long long>(zones.pointLines), wroteFile ? ", file " : "",
                  wroteFile ? escapeControls(o.output).c_str() : "", trackSize.c_str(), summaryTail.c_str());
-    const int exitStatus = !after.written ? 1 : job.succeeded() ? 0 : job.incomplete() ? 3 : 1;
+    const int exitStatus = !after.written ? 1 : zones.succeeded() ? 0 : zones.incomplete() ? 3 : 1;
     figures.status = job.succeeded() ? "built" : job.incomplete() ? "incomplete" : "failed";
     figures.outcome = outcomeWord(job);
     figures.fileWritten = job.outputWritten;
@@ -479,14 +490,8 @@ int runTrack(const CliOptions& o, std::FILE* out, std::FILE* err, bool errIsTerm
     figures.alerts = std::move(status.alerts);
     for (const AfterBuildAlert& alert : after.alerts())
         figures.alerts.push_back({afterBuildAlertKind(alert.kind), alertText(alert)});
-    // The trips against the zones as written, once the build wrote them all.
+    // The trips against the zones the build wrote, once it wrote them all.
     if (trips.trips.empty() || exitStatus != 0)
         return ended(exitStatus);
-    WrittenZones written;
-    std::string error;
-    if (!readWrittenZones(o.output, job.pointLinesWritten, job.outerPointLines, built.buildOuter, written, error)) {
-        std::fprintf(err, "check: %s\n", escapeControls(error).c_str());
-        return ended(1);
-    }
-    return ended(checkTrips(trips, zonePolygons(written), out, err));
+    return ended(checkTrips(trips, zonePolygons(zones.zones), out, err));
 }

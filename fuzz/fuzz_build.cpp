@@ -31,8 +31,11 @@
 // every step) makes at most MaxStatusCalls status calls: each is a round
 // trip to the front end's thread, and one per raster column once made a
 // two-point track run for a minute.
+#include "builder/Build.h"
 #include "builder/BuildParameters.h"
-#include "builder/TrackInput.h"
+#include "builder/Raster.h"
+#include "builder/RasterFrame.h"
+#include "builder/TrackRead.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cmath>
@@ -119,9 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (track.empty())
         appendRecord(block->bytes, lon, lat); // a block of one point
 
-    fuzzing::InlineMainThread mainThread;
     fuzzing::LastStatus status;
-    fuzzing::InlineJob job(mainThread, status);
     BuildParameters parameters;
     parameters.bandWidth = bandWidth;
     parameters.resolution = resolution;
@@ -134,49 +135,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parameters.verbose = (flags & 64) != 0;
     parameters.outerStrength = 1 + (strengths & 15) % 10;
     parameters.innerStrength = 1 + (strengths >> 4) % 10;
-    applyParameters(job, parameters);
-    job.receivedTrack = block;
-    job.outputName = "/dev/null";
+    ReadTrack read = readReceivedTrack(*block);
 
     // Size the raster as the build will, and coarsen it when needed.
     {
-        std::FILE* sink = std::fopen("/dev/null", "wb");
-        fuzzing::check(sink != nullptr, "/dev/null");
-        job.outputFile = sink;
-        std::int32_t pointsAllocated = 0;
-        job.readTrack(pointsAllocated);
-        std::fclose(sink);
-        job.outputFile = nullptr;
-    }
-    job.computeBounds();
-    const bool keepHuge = (flags & 128) != 0;
-    for (;;) {
-        std::int64_t w = 0, h = 0;
-        job.rasterSize(w, h);
-        if (w <= 0 || h <= 0)
-            break; // no raster: the build says so
-        if (w <= maxCells && h <= maxCells && w * h <= maxCells)
-            break;
-        if (keepHuge && (w > Raster::MaxCells || h > Raster::MaxCells || w * h > Raster::MaxCells))
-            break;
-        fuzzing::check(job.resolution <= (1 << 29), "no resolution gives a small raster");
-        job.resolution *= 2;
+        std::vector<TrackPoint> points = read.points;
+        const TrackExtent extent = trackExtent(points, read.pointCount());
+        const bool keepHuge = (flags & 128) != 0;
+        for (;;) {
+            std::int64_t w = 0, h = 0;
+            rasterSizeFor(extent, parameters.resolution, parameters.bandWidth, parameters.earthCurvature, w, h);
+            if (w <= 0 || h <= 0)
+                break; // no raster: the build says so
+            if (w <= maxCells && h <= maxCells && w * h <= maxCells)
+                break;
+            if (keepHuge && (w > Raster::MaxCells || h > Raster::MaxCells || w * h > Raster::MaxCells))
+                break;
+            fuzzing::check(parameters.resolution <= (1 << 29), "no resolution gives a small raster");
+            parameters.resolution *= 2;
+        }
     }
 
-    job.Execute();
+    const BuiltZones built = build(std::move(read), parameters, &status);
 
-    const Potok::Outcome outcome = job.outcome();
-    fuzzing::check(outcome != Potok::Outcome::Running && outcome != Potok::Outcome::Crashed &&
-                       outcome != Potok::Outcome::InputNotOpened && outcome != Potok::Outcome::OutputNotCreated &&
-                       outcome != Potok::Outcome::NoPoints,
+    const BuildOutcome outcome = built.outcome;
+    fuzzing::check(outcome != BuildOutcome::Running && outcome != BuildOutcome::Crashed &&
+                       outcome != BuildOutcome::InputNotOpened && outcome != BuildOutcome::OutputNotCreated &&
+                       outcome != BuildOutcome::NoPoints && outcome != BuildOutcome::WriteFailed,
                    "unexpected outcome");
-    if (outcome == Potok::Outcome::OffEarth)
+    if (outcome == BuildOutcome::OffEarth)
         fuzzing::check(status.alert.rfind("Неверные координаты в ", 0) == 0, "off the Earth without its line");
-    if (outcome == Potok::Outcome::RasterTooLarge)
+    if (outcome == BuildOutcome::RasterTooLarge)
         fuzzing::check(status.alert == "Растр слишком велик, увеличьте разрешение", "too large without its line");
-    if (job.buildOuter != 1)
-        fuzzing::check(job.outerPointLines == 0, "outer zone written although switched off");
-    if (job.verbose != 1)
+    if (!parameters.buildOuter)
+        fuzzing::check(built.outerPointLines == 0 && built.zones.outer.empty(), "outer zone made although switched off");
+    if (!parameters.verbose)
         fuzzing::check(status.calls <= MaxStatusCalls, "status calls grow with the raster");
+    // The rings are the point lines, ring by ring, in degrees and in cells alike.
+    std::int64_t innerLines = 0;
+    fuzzing::check(built.zones.inner.size() == built.innerCells.size(), "inner rings and cells differ");
+    for (std::size_t i = 0; i < built.zones.inner.size(); ++i) {
+        fuzzing::check(!built.zones.inner[i].empty() && built.zones.inner[i].size() == built.innerCells[i].size(),
+                       "an inner ring empty or its cells differ");
+        innerLines += static_cast<std::int64_t>(built.zones.inner[i].size());
+    }
+    fuzzing::check(static_cast<std::int64_t>(built.zones.outer.size()) == built.outerPointLines &&
+                       built.outerCells.size() == built.zones.outer.size(),
+                   "the outer ring is not the outer zone's lines");
+    fuzzing::check(built.outerPointLines + innerLines == built.pointLines, "rings and point lines differ");
+    fuzzing::check(static_cast<int>(built.zones.inner.size()) == built.innerZones, "inner rings and zones differ");
     return 0;
 }

@@ -130,6 +130,9 @@ public:
     // Asks the body to stop; the body polls Terminated() and ends by itself.
     void Terminate() { terminated_.store(true, std::memory_order_relaxed); }
     bool Terminated() const { return terminated_.load(std::memory_order_relaxed); }
+    // The flag itself, for a body that polls it in a tight loop through a
+    // pointer it may point elsewhere.
+    const std::atomic<bool>& terminateFlag() const { return terminated_; }
 
     void setFreeOnTerminate(bool free) { freeOnTerminate_ = free; }
     // Runs on the main thread once Execute() has returned, on every path.

@@ -1,11 +1,11 @@
 // Exports, preview and corridor of a finished build.
 #include "results/AfterBuild.h"
 
-#include "builder/Potok.h"
 #include "formats/OgrExport.h"
 #include "platform/Paths.h"
 #include "platform/WholeFile.h"
 #include "results/Corridor.h"
+#include "results/WrittenZones.h"
 #include "results/ZoneExport.h"
 #include "values/GroundScale.h"
 
@@ -106,21 +106,21 @@ std::string clashText(const FileClash& clash)
     return written + " would overwrite " + other;
 }
 
-FinishedBuild finishedBuild(const Potok& job)
+FinishedBuild finishedBuild(const BuiltZones& built, bool wroteFile)
 {
     FinishedBuild finished;
-    finished.succeeded = job.succeeded();
-    finished.incomplete = job.incomplete();
-    // A file cut short by a failed write is not read back.
-    finished.wroteFile = job.outputWritten && job.outcome() != Potok::Outcome::WriteFailed;
-    finished.pointLines = job.pointLinesWritten;
-    finished.outerPointLines = job.outerPointLines;
-    finished.innerZones = job.innerZonesWritten;
-    const std::span<const TrackPoint> drawn = job.drawnTrack();
-    if (job.outcome() != Potok::Outcome::NoPoints && finished.wroteFile && !drawn.empty()) {
+    finished.succeeded = built.succeeded();
+    finished.incomplete = built.incomplete();
+    finished.wroteFile = wroteFile;
+    finished.pointLines = built.pointLines;
+    finished.outerPointLines = built.outerPointLines;
+    finished.innerZones = built.innerZones;
+    const std::span<const TrackPoint> drawn = built.drawnTrack();
+    if (built.outcome != BuildOutcome::NoPoints && finished.wroteFile && !drawn.empty()) {
         finished.track = drawn;
-        finished.frame = planeFrame(job.extent(), job.earthCurvature == 1);
+        finished.frame = built.plane();
     }
+    finished.zones = built.zones;
     return finished;
 }
 
@@ -204,16 +204,9 @@ AfterBuildReport afterBuild(const AfterBuildRequest& o, const FinishedBuild& bui
     };
     const bool wantFiles = !o.exports.empty() || !o.preview.empty();
 
-    WrittenZones zones;
-    bool haveZones = false;
+    const WrittenZones& zones = build.zones;
     const bool zonesWritten = build.succeeded || build.incomplete;
-    if (build.wroteFile && (build.outerPointLines > 0 || (wantFiles && zonesWritten))) {
-        std::string error;
-        haveZones = readWrittenZones(o.output, build.pointLines, build.outerPointLines, o.parameters.buildOuter, zones,
-                                     error);
-        if (!haveZones)
-            alert(Kind::ZonesUnreadable).words = error;
-    }
+    const bool haveZones = build.wroteFile && (build.outerPointLines > 0 || (wantFiles && zonesWritten));
 
     if (wantFiles && !zonesWritten) {
         alert(Kind::NotCompleted);

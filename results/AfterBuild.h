@@ -1,12 +1,14 @@
 #pragma once
 // What a front does with a finished build besides the PLT file: the exports,
-// the preview and the measured corridor. All of it works from the written
-// file and the job's drawn track, after the job has ended.
+// the preview and the measured corridor. All of it works from the zones and
+// the drawn track the build made (builder/Build.h), after it has ended; the
+// written file is not read back, so that a file changed since, or an output
+// that cannot be read (a device), gives the same exports.
 #include "builder/BuildParameters.h"
 #include "builder/Types.h"
 #include "platform/WholeFile.h"
 #include "results/Corridor.h"
-#include "results/WrittenZones.h"
+#include "builder/Build.h"
 #include "results/ZoneExport.h"
 #include "values/PreviewScene.h"
 
@@ -65,12 +67,13 @@ struct FinishedBuild {
     int innerZones = 0;
     std::span<const TrackPoint> track; // the drawn points, in drawing order
     PlaneFrame frame;            // the build's bounds and longitude factor
+    WrittenZones zones;          // the zones, exactly as the point lines carry them
 };
 
-class Potok;
-// What a job that has ended leaves for the steps after it; the track is a
-// view of the job's own points.
-FinishedBuild finishedBuild(const Potok& job);
+// What a build leaves for the steps after it; the track is a view of
+// `built`'s own points. `wroteFile`: the output file holds this build
+// (Potok::wroteOutput); the steps after a build describe that file.
+FinishedBuild finishedBuild(const BuiltZones& built, bool wroteFile);
 
 // What the exports say about the build besides the rings.
 ExportInfo exportInfo(const AfterBuildRequest& request, const FinishedBuild& build);
@@ -90,7 +93,6 @@ struct WrittenFile {
 // Something the step could not do, or that a file it wrote must be read with.
 struct AfterBuildAlert {
     enum class Kind {
-        ZonesUnreadable,      // the written zones cannot be read back: `words`, the reader's
         NotCompleted,         // exports or a preview asked for, and the build did not complete
         LeftOut,              // a ring the exports leave out: `words`
         TooManyVertices,      // the exports have `vertices`, more than `maxVertices`
@@ -99,7 +101,7 @@ struct AfterBuildAlert {
         ExportFailed,         // the export `path` is not written: `failure`
         PreviewFailed,        // the preview `path` is not written: `failure`
     };
-    Kind kind = Kind::ZonesUnreadable;
+    Kind kind = Kind::NotCompleted;
     std::string path;
     std::string words;
     platform::WriteFailure failure;

@@ -3,7 +3,7 @@
 #include "builder/BoundaryTracer.h"
 #include "builder/BuildParameters.h"
 #include "builder/OutlineSteps.h"
-#include "builder/Potok.h"
+#include "builder/Build.h"
 #include "builder/Raster.h"
 #include "builder/RasterFrame.h"
 #include "builder/TrackRead.h"
@@ -126,7 +126,7 @@ std::optional<int> ResolutionSearch::next(int resolution, bool closed, std::int6
 }
 
 AutoResolutionResult buildAtAutoResolution(const AutoResolutionRequest& request,
-                                           const std::function<const Potok&(int resolution)>& build,
+                                           const std::function<const BuiltZones&(int resolution)>& build,
                                            const std::function<void(const ResolutionStep&)>& report)
 {
     int resolution = request.minResolution;
@@ -142,14 +142,14 @@ AutoResolutionResult buildAtAutoResolution(const AutoResolutionRequest& request,
         first.resolution = resolution;
         report(first);
     }
-    const Potok* job = &build(resolution);
+    const BuiltZones* job = &build(resolution);
     // Why the last try is the result: the finest try that hit a limit, or
     // what bounds the search from below.
     std::optional<int> limitedFiner;
     BuildLimit limitedWhy;
     for (;;) {
         BuildLimit limit = limitHit(*job);
-        const bool closed = job->outerWalk.end == Potok::WalkEnd::Closed;
+        const bool closed = job->outerWalk.end == WalkEnd::Closed;
         // A build that failed otherwise (no points, a table error) fails at
         // any resolution.
         if (limit.empty() && !closed)

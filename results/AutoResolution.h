@@ -19,8 +19,6 @@
 #include <optional>
 #include <string>
 
-class Potok;
-
 // What the search needs besides the builds themselves.
 struct AutoResolutionRequest {
     BuildParameters parameters; // the build's; the resolution is the search's
@@ -103,9 +101,9 @@ struct AutoResolutionResult {
     BuildLimit limit;
 };
 
-// Runs the tries: `build` builds at a resolution and returns the ended job,
+// Runs the tries: `build` builds at a resolution and returns what it built,
 // which stays valid until the next call; `report` hears each step. The last
-// job `build` returned is the result.
+// build `build` returned is the result.
 AutoResolutionResult buildAtAutoResolution(const AutoResolutionRequest& request,
-                                           const std::function<const Potok&(int resolution)>& build,
+                                           const std::function<const BuiltZones&(int resolution)>& build,
                                            const std::function<void(const ResolutionStep&)>& report);

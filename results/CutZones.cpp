@@ -2,33 +2,33 @@
 
 namespace {
 
-bool cut(Potok::WalkEnd end)
+bool cut(WalkEnd end)
 {
-    return end == Potok::WalkEnd::StepLimit || end == Potok::WalkEnd::TableError || end == Potok::WalkEnd::Cancelled;
+    return end == WalkEnd::StepLimit || end == WalkEnd::TableError || end == WalkEnd::Cancelled;
 }
 
 } // namespace
 
-std::vector<CutZone> cutZones(const Potok& job, bool stepLimitsOnly)
+std::vector<CutZone> cutZones(const BuiltZones& built, bool stepLimitsOnly)
 {
     std::vector<CutZone> zones;
-    const auto add = [&](bool outer, const Potok::WalkReport& walk) {
-        if (!cut(walk.end) || (stepLimitsOnly && walk.end != Potok::WalkEnd::StepLimit))
+    const auto add = [&](bool outer, const WalkReport& walk) {
+        if (!cut(walk.end) || (stepLimitsOnly && walk.end != WalkEnd::StepLimit))
             return;
         zones.push_back({outer, walk});
     };
-    if (job.outerWalk.end == Potok::WalkEnd::StepLimit)
-        add(true, job.outerWalk);
-    add(false, job.innerWalk);
+    if (built.outerWalk.end == WalkEnd::StepLimit)
+        add(true, built.outerWalk);
+    add(false, built.innerWalk);
     return zones;
 }
 
-BuildLimit limitHit(const Potok& job)
+BuildLimit limitHit(const BuiltZones& built)
 {
     BuildLimit limit;
-    if (job.outcome() == Potok::Outcome::RasterTooLarge)
+    if (built.outcome == BuildOutcome::RasterTooLarge)
         limit.rasterTooLarge = true;
     else
-        limit.zones = cutZones(job, true);
+        limit.zones = cutZones(built, true);
     return limit;
 }

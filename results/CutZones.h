@@ -1,18 +1,18 @@
 #pragma once
 // Which zones a build cut short and why, as data each front words itself.
-#include "builder/Potok.h"
+#include "builder/Build.h"
 
 #include <vector>
 
 struct CutZone {
-    bool outer = false;    // the outer zone; otherwise the inner zone walk.zone, or the search when that is 0
-    Potok::WalkReport walk; // StepLimit, TableError or Cancelled
+    bool outer = false; // the outer zone; otherwise the inner zone walk.zone, or the search when that is 0
+    WalkReport walk;    // StepLimit, TableError or Cancelled
 };
 
-// The zones an ended job cut short; with stepLimitsOnly, those that stopped
-// at a step limit alone, which a coarser resolution may avoid. An outer walk
-// that ended on a table error is a failed build, not a cut zone.
-std::vector<CutZone> cutZones(const Potok& job, bool stepLimitsOnly);
+// The zones a build cut short; with stepLimitsOnly, those that stopped at a
+// step limit alone, which a coarser resolution may avoid. An outer walk that
+// ended on a table error is a failed build, not a cut zone.
+std::vector<CutZone> cutZones(const BuiltZones& built, bool stepLimitsOnly);
 
 // A limit a build hit that a coarser resolution may stay within.
 struct BuildLimit {
@@ -20,4 +20,4 @@ struct BuildLimit {
     std::vector<CutZone> zones; // when the raster fitted: the walks stopped at a step limit
     bool empty() const { return !rasterTooLarge && zones.empty(); }
 };
-BuildLimit limitHit(const Potok& job);
+BuildLimit limitHit(const BuiltZones& built);

@@ -311,6 +311,8 @@ TEST(OuterWalk, CancelEndsTheWalkBeforeTheNextStep)
     Raster raster = rasterFrom(block);
     job.traceOuterZone(raster);
     EXPECT_EQ(job.stepCount, 1);
+    // Told as a cancel, not as the table error a step count of 1 also means.
+    EXPECT_EQ(job.outerWalk.end, Potok::WalkEnd::Cancelled);
     EXPECT_EQ(job.outerPointLines, 0);
     EXPECT_EQ(show(pictureOf(raster)), show(block));
     std::fclose(job.outputFile);

@@ -2,10 +2,11 @@
 // module: the fixtures in data/ were written by independent programs (the
 // sample converted by GPSBabel; the projected GeoPackage by ogr2ogr from
 // two-tracks.gpx), and every export is read back with GDAL's own API.
+#include "builder/Build.h"
 #include "builder/TrackInput.h"
+#include "builder/TrackRead.h"
 #include "formats/FormatTexts.h"
 #include "formats/OgrFormats.h"
-#include "results/WrittenZones.h"
 #include "results/ZoneExport.h"
 #include "tests/cli/CliProcess.h"
 
@@ -223,8 +224,8 @@ TEST(OgrTracks, BadInputsFailClearlyAndWriteNothing)
     }
 }
 
-// Each GDAL export read back with GDAL holds the rings of the written PLT
-// file, position for position, and the GeoJSON export's values.
+// Each GDAL export read back with GDAL holds the rings of the build,
+// position for position, and the GeoJSON export's values.
 TEST(OgrExports, ReadBackWithThePltsRings)
 {
     TempDir dir;
@@ -236,11 +237,13 @@ TEST(OgrExports, ReadBackWithThePltsRings)
     for (const char* name : {"z.gpkg", "z.shp", "z.fgb"})
         EXPECT_TRUE(cli_process::contains(r.err, "export: " + dir.path(name) + "\n")) << r.err;
 
-    // The rings as the hand-written exports take them from the PLT file.
-    const std::vector<std::string> written = lines(out);
-    WrittenZones zones;
+    // The rings of the same build, made in memory.
     std::string error;
-    ASSERT_TRUE(readWrittenZones(out, static_cast<std::int64_t>(written.size()) - 6, 149, true, zones, error)) << error;
+    std::optional<ReadTrack> track = readTrackFile(cli_process::sample(), 0, {}, error);
+    ASSERT_TRUE(track) << error;
+    const BuiltZones built = build(std::move(*track), BuildParameters{});
+    ASSERT_EQ(built.outerPointLines, 149);
+    const WrittenZones& zones = built.zones;
     const ExportGeometry expected = exportGeometry(zones);
     ASSERT_EQ(expected.polygons.size(), 1u);
     ASSERT_EQ(expected.polygons.front().size(), 13u); // the exterior and 12 holes

@@ -1,5 +1,7 @@
 // What the step after a build reports: each file it wrote and each problem,
 // with its kind and cause, in the order they came; a front words them.
+#include "builder/Build.h"
+#include "builder/TrackRead.h"
 #include "results/AfterBuild.h"
 #include "tests/cli/CliProcess.h"
 
@@ -16,22 +18,23 @@ namespace {
 using Kind = AfterBuildAlert::Kind;
 using Cause = platform::WriteFailure::Cause;
 
-// The sample built by the command line into `out`, as a finished build of it.
-FinishedBuild builtSample(const TempDir& dir, const std::string& out)
+// The sample built in memory with the defaults, as a finished build whose
+// file was written; no track, so no corridor.
+FinishedBuild builtSample()
 {
-    const cli_process::Result r = cli_process::run(dir, {cli_process::sample(), out});
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(
-        r.err, m, std::regex("outer zone (\\d+) point lines, inner zones (\\d+), point lines in all (\\d+)")))
-        << r.err;
-    FinishedBuild build;
-    build.succeeded = true;
-    build.wroteFile = true;
-    build.outerPointLines = std::stoll(m[1]);
-    build.innerZones = std::stoi(m[2]);
-    build.pointLines = std::stoll(m[3]);
-    return build;
+    std::string error;
+    std::optional<ReadTrack> track = readTrackFile(cli_process::sample(), 0, {}, error);
+    EXPECT_TRUE(track) << error;
+    const BuiltZones built = build(track ? std::move(*track) : ReadTrack{}, BuildParameters{});
+    EXPECT_TRUE(built.succeeded());
+    FinishedBuild finished;
+    finished.succeeded = true;
+    finished.wroteFile = true;
+    finished.outerPointLines = built.outerPointLines;
+    finished.innerZones = built.innerZones;
+    finished.pointLines = built.pointLines;
+    finished.zones = built.zones;
+    return finished;
 }
 
 std::string describe(const AfterBuildReport& report)
@@ -53,7 +56,7 @@ TEST(AfterBuild, EachFileAndEachFailureComesWithItsKindInOrder)
 {
     TempDir dir;
     const std::string out = dir.path("out.plt");
-    FinishedBuild build = builtSample(dir, out);
+    FinishedBuild build = builtSample();
 
     AfterBuildRequest request;
     request.output = out;
@@ -82,7 +85,7 @@ TEST(AfterBuild, EachFileAndEachFailureComesWithItsKindInOrder)
     EXPECT_EQ(alerts[2].kind, Kind::PreviewFailed);
     EXPECT_EQ(alerts[2].failure.cause, Cause::Encoding);
     // The KML came between the count and the failed WKT.
-    EXPECT_EQ(describe(report), "alert 3 \nexport " + kml + "\nalert 6 " + lost + "\nalert 7 " + png + "\n");
+    EXPECT_EQ(describe(report), "alert 2 \nexport " + kml + "\nalert 5 " + lost + "\nalert 6 " + png + "\n");
     EXPECT_TRUE(fileExists(kml));
     EXPECT_FALSE(report.corridor) << "no track, no corridor";
 }
@@ -93,7 +96,7 @@ TEST(AfterBuild, IncompleteBuildAndHandedOverTrack)
 {
     TempDir dir;
     const std::string out = dir.path("out.plt");
-    FinishedBuild build = builtSample(dir, out);
+    FinishedBuild build = builtSample();
     build.succeeded = false;
     build.incomplete = true;
 

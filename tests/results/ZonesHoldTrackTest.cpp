@@ -1,10 +1,10 @@
 // The zones as written hold their own track: every point the build read lies
 // inside the permitted zone (or on its edge) and in no forbidden zone (its
-// edge allowed), tested exactly on the rings read back from the file, at
+// edge allowed), tested exactly on the rings the build made, at
 // every band width and filter strength the command line takes.
-#include "builder/Potok.h"
+#include "builder/Build.h"
+#include "builder/TrackRead.h"
 #include "builder/TrackCut.h"
-#include "results/WrittenZones.h"
 #include "tests/support/TestSupport.h"
 #include "tools/trackgen/TrackGenerator.h"
 
@@ -47,42 +47,23 @@ struct Built {
     bool offEarth = false; // a point read was off the Earth
 };
 
-// A whole build in Execute's order on the test's own thread, and its zones
-// read back from the file.
-Built build(const std::string& input, const std::string& output, const BuildParameters& params)
+// A whole build of the file in memory, and the zones it made.
+Built buildFile(const std::string& input, const BuildParameters& params)
 {
     Built result;
-    InlineMainThread main;
-    RecordingStatus status;
-    Potok job(main, status);
-    applyParameters(job, params);
-    job.inputName = input;
-    job.inputFile = std::fopen(input.c_str(), "rb");
-    job.outputFile = std::fopen(output.c_str(), "wb");
-    std::int32_t allocated = 0;
-    Raster raster;
-    result.pointsRead = job.inputFile && job.outputFile ? job.readTrack(allocated) : 0;
-    result.offEarth = job.offEarth.has_value();
-    const bool drawn = result.pointsRead > 0 && !result.offEarth && (job.computeBounds(), job.drawTrack(raster));
-    if (drawn) {
-        job.traceOuterZone(raster);
-        result.closed = job.outerWalk.end == Potok::WalkEnd::Closed;
-        if (result.closed && job.buildInner == 1) {
-            job.traceInnerZones(raster);
-            result.closed = job.innerWalk.end == Potok::WalkEnd::NotWalked;
-        }
-    }
-    if (job.inputFile)
-        std::fclose(job.inputFile);
-    if (job.outputFile)
-        std::fclose(job.outputFile);
-    job.inputFile = job.outputFile = nullptr;
-    for (const TrackPoint& p : job.drawnTrack())
-        result.track.push_back({p.x, p.y});
-    result.pointLines = job.pointLinesWritten;
     std::string error;
-    EXPECT_TRUE(readWrittenZones(output, job.pointLinesWritten, job.outerPointLines, true, result.zones, error))
-        << error;
+    std::optional<ReadTrack> read = readTrackFile(input, params.part, {}, error);
+    EXPECT_TRUE(read) << input << ": " << error;
+    if (!read)
+        return result;
+    result.pointsRead = read->pointCount();
+    result.offEarth = read->offEarth.has_value();
+    const BuiltZones built = build(std::move(*read), params);
+    result.closed = built.outerWalk.end == WalkEnd::Closed && built.innerWalk.end == WalkEnd::NotWalked;
+    for (const TrackPoint& p : built.drawnTrack())
+        result.track.push_back({p.x, p.y});
+    result.pointLines = built.pointLines;
+    result.zones = built.zones;
     return result;
 }
 
@@ -161,11 +142,10 @@ TEST(ZonesHoldTrack, ACutMovesThePointsBetweenTheLineAndTheStretch)
 // of its points out of the permitted zone and 47 into forbidden ones.
 TEST(ZonesHoldTrack, TheSampleAtNarrowBandsKeepsEveryPoint)
 {
-    TempDir dir;
     for (const int width : {4, 6, 8}) {
         BuildParameters params;
         params.bandWidth = width;
-        const Built b = build(std::string(KORDAVA_EXAMPLES_DIR) + "/sample.plt", dir.path("out.plt"), params);
+        const Built b = buildFile(std::string(KORDAVA_EXAMPLES_DIR) + "/sample.plt", params);
         ASSERT_TRUE(b.closed);
         ASSERT_EQ(b.track.size(), 1500u);
         const Misplaced m = misplaced(b);
@@ -203,7 +183,7 @@ TEST(ZonesHoldTrack, EveryBandWidthAndFilterStrengthKeepsEveryPoint)
                 params.filterOuter = params.filterInner = strength != 0;
                 params.outerStrength = params.innerStrength = std::max(strength, 1);
                 params.closeTrack = seed % 5 == 0;
-                const Built b = build(input, dir.path("out.plt"), params);
+                const Built b = buildFile(input, params);
                 const std::string name = std::string(trackgen::kindName(kind)) + " seed " + std::to_string(seed) +
                                          ", band width " + std::to_string(width) + ", filter " +
                                          (strength ? std::to_string(strength) : "off");
@@ -233,8 +213,7 @@ TEST(ZonesHoldTrack, ABandPastAPoleIsWrittenOnThePole)
         }
         const std::string input = dir.path("pole.plt");
         ASSERT_TRUE(trackgen::writePlt(input, fixes, "pole"));
-        const std::string output = dir.path("out.plt");
-        const Built b = build(input, output, BuildParameters{});
+        const Built b = buildFile(input, BuildParameters{});
         ASSERT_TRUE(b.closed) << pole;
         const auto beyond = [&](const GeoPoint& v) { return v.lat > 90000000 || v.lat < -90000000; };
         const auto onPole = [&](const GeoPoint& v) { return v.lat == (pole > 0 ? 90000000 : -90000000); };
@@ -243,9 +222,13 @@ TEST(ZonesHoldTrack, ABandPastAPoleIsWrittenOnThePole)
         const Misplaced m = misplaced(b);
         EXPECT_EQ(m.outside + m.forbidden, 0) << pole << ": " << m.first;
 
-        // The polygon file is a track the program reads.
-        const Built again = build(output, dir.path("again.plt"), BuildParameters{});
-        EXPECT_FALSE(again.offEarth) << pole;
-        EXPECT_EQ(again.pointsRead, b.pointLines) << pole;
+        // The polygon file the job writes is a track the program reads.
+        const std::string output = dir.path("out.plt");
+        ASSERT_EQ(runBuild(input, output).outcome, BuildOutcome::Completed) << pole;
+        std::string error;
+        const std::optional<ReadTrack> again = readTrackFile(output, 0, {}, error);
+        ASSERT_TRUE(again) << pole << ": " << error;
+        EXPECT_FALSE(again->offEarth) << pole;
+        EXPECT_EQ(again->pointCount(), b.pointLines) << pole;
     }
 }
