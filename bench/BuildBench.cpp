@@ -7,7 +7,9 @@
 //   stages/CASE  one build, step by step as the job runs them, with the time
 //                of each step as a counter: read, bounds and draw, outer walk
 //                with its output, inner zones; and the band's cells;
-//   build/CASE   the whole build, the job's Execute() on this thread, and the
+//   build/CASE   the whole build, the job's Execute() on this thread, once in
+//                memory through build() (in_memory_ms: no file read or
+//                written), and the
 //                peak memory of the same build in a fresh process (the
 //                command-line tool, wait4's ru_maxrss) beside its limit,
 //                1.2 x raster bytes + 32 MiB;
@@ -46,7 +48,9 @@
 #include "bench/GeosReference.h"
 #include "bench/OpenCvPeer.h"
 #include "bench/WorkFloor.h"
+#include "builder/Build.h"
 #include "builder/Raster.h"
+#include "builder/TrackRead.h"
 #include "platform/Memory.h"
 
 #include <benchmark/benchmark.h>
@@ -337,6 +341,20 @@ void buildBenchmark(benchmark::State& state, bench::Case c)
     }
     row.buildMs = total / static_cast<double>(state.iterations());
     state.counters["point_lines"] = static_cast<double>(lines);
+
+    // Once, beside it: the same build in memory (build()), the track read
+    // before the clock starts and no file written, which is what a binding
+    // or the tune pays per build.
+    std::string error;
+    if (std::optional<ReadTrack> read = readTrackFile(track.pltPath, 0, {}, error)) {
+        const auto start = Clock::now();
+        BuildParameters parameters;
+        parameters.resolution = track.options.resolution;
+        const BuiltZones built = build(std::move(*read), parameters);
+        state.counters["in_memory_ms"] = millisecondsSince(start);
+        if (built.pointLines != lines)
+            state.SkipWithError("build() made other zones than the job wrote");
+    }
     reportFresh(state, row);
 }
 
