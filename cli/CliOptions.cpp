@@ -114,7 +114,7 @@ std::string usageText()
            "                      and write the narrowest at which no trip alarms\n"
            "  --batch LIST        build every track of LIST (- for standard input), one a\n"
            "                      line: INPUT OUTPUT and that track's own options; the\n"
-           "                      options before --batch hold for every track\n"
+           "                      command line's options hold for every track\n"
            "  --out-dir DIR       build each INPUT (or each line's INPUT, the line then\n"
            "                      naming no OUTPUT) into DIR/POLYGON_NAME.plt\n"
            "  --jobs N            builds at once in a batch (default: the processors)\n"
@@ -123,7 +123,8 @@ std::string usageText()
            "\n"
            "Status lines go to standard error. Exit status: 0 built, 1 the build failed,\n"
            "2 usage error, 3 incomplete: a zone was cut short (step limit or table error)\n"
-           "and what was written is not the whole zone, 4 a trip alarmed.\n";
+           "and what was written is not the whole zone, 4 a trip alarmed. A batch exits\n"
+           "with its worst track's status (1 over 3 over 0), 130 when interrupted.\n";
 }
 
 } // namespace
