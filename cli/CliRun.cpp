@@ -473,13 +473,15 @@ int runTrack(const CliOptions& o, std::FILE* out, std::FILE* err, bool errIsTerm
                  static_cast<long long>(zones.pointLines), wroteFile ? ", file " : "",
                  wroteFile ? escapeControls(o.output).c_str() : "", trackSize.c_str(), summaryTail.c_str());
     const int exitStatus = !after.written ? 1 : zones.succeeded() ? 0 : zones.incomplete() ? 3 : 1;
-    figures.status = job.succeeded() ? "built" : job.incomplete() ? "incomplete" : "failed";
+    // The summary's own figures; the outcome is the job's, which also knows
+    // of the files.
+    figures.status = zones.succeeded() ? "built" : zones.incomplete() ? "incomplete" : "failed";
     figures.outcome = outcomeWord(job);
     figures.fileWritten = job.outputWritten;
-    figures.points = job.pointCount;
-    figures.outerPointLines = job.outerPointLines;
-    figures.innerZones = job.innerZonesWritten;
-    figures.pointLines = job.pointLinesWritten;
+    figures.points = zones.pointCount();
+    figures.outerPointLines = zones.outerPointLines;
+    figures.innerZones = zones.innerZones;
+    figures.pointLines = zones.pointLines;
     figures.resolution = built.resolution;
     figures.bandWidth = built.bandWidth;
     figures.permittedDeviationMetres = after.permittedDeviation;
