@@ -4,13 +4,12 @@
 
 #include "app/AlertTexts.h"
 #include "app/Func.h"
-#include "app/PathNames.h"
 #include "app/ResultView.h"
 #include "app/Unit2.h"
+#include "app/WindowJob.h"
 #include "app/WindowTexts.h"
 #include "builder/BuildParameters.h"
 #include "builder/Potok.h"
-#include "formats/OgrFormats.h"
 #include "platform/Paths.h"
 #include "results/AfterBuild.h"
 
@@ -259,24 +258,15 @@ bool TTrevantForm::StartBuild(const QString& inputName, const QString& outputNam
 {
     // A handed-over track reads no file; a track file (or a file of its
     // shapefile set) is never written over.
-    AfterBuildRequest files;
-    files.input = inputName.toStdString();
-    files.output = outputName.toStdString();
-    if (!receivedTrack && fileClash(files)) {
+    if (outputIsTrack(inputName.toStdString(), outputName.toStdString(), receivedTrack != nullptr)) {
         showAlert(window_texts::OutputIsTrack);
         EnableInputs();
         return false;
     }
-    auto* job = new Potok(mainThread_, *this);
-    currentWorker = job;
-    job->setFreeOnTerminate(true);
     startedWith_ = parameters();
-    applyParameters(*job, startedWith_);
-    job->inputName = inputName.toStdString();
-    job->foreignTracks = ogrTrackReader();
-    job->outputName = outputName.toStdString();
-    job->receivedTrack = receivedTrack;
-    job->setOnTerminate([this](platform::Thread& thread) { PotokTerminate(static_cast<Potok&>(thread)); });
+    Potok* job = makeWindowJob(mainThread_, *this, startedWith_, inputName.toStdString(), outputName.toStdString(),
+                               receivedTrack, [this](Potok& ended) { PotokTerminate(ended); });
+    currentWorker = job;
     showChanges(model_.buildStarted(startedWith_, receivedTrack != nullptr));
     if (resultView_)
         resultView_->buildStarted();
@@ -393,7 +383,7 @@ void TTrevantForm::Button1Click()
 {
     // Nothing opened and nothing handed over: there is no track to build,
     // and no output is asked for.
-    if (!receivedTrack && nameOf(OpenDialog1.fileName).isEmpty()) {
+    if (noTrackToBuild(OpenDialog1.fileName.toStdString(), receivedTrack != nullptr)) {
         showAlert(window_texts::NoTrack);
         return;
     }

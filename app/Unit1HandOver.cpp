@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 
 #include "app/AlertTexts.h"
+#include "app/WindowJob.h"
 #include "app/WindowTexts.h"
 #include "builder/Texts.h"
 
@@ -31,19 +32,15 @@ void TTrevantForm::startHandOver()
 
 std::uint32_t TTrevantForm::ReceiveTrack(const platform::CopyData& message)
 {
-    // The new block is made before the held one is let go, so that a refused
-    // message leaves the held track, receivedCount, deviceNumber, the flags
-    // and Label1 as they were. A running build keeps its own share of the
-    // block it started with; replacing ours does not disturb it.
-    platform::HandOverRefusal refusal{};
-    std::shared_ptr<ReceivedBlock> block = copyReceivedBlock(message.lpData, message.cbData, refusal);
-    if (!block) {
-        RefuseTrack(refusal, message.cbData);
-        return 0;
-    }
-    const std::int32_t count = block->count();
-    receivedTrack = std::move(block);
-    showChanges(model_.trackReceived(count, message.dwData));
+    // A refused message leaves the held track, receivedCount, deviceNumber,
+    // the flags and Label1 as they were. A running build keeps its own share
+    // of the block it started with; replacing ours does not disturb it.
+    Changes changes;
+    const std::string refused =
+        takeHandOver(model_, receivedTrack, message.dwData, message.lpData, message.cbData, changes);
+    showChanges(changes);
+    if (!refused.empty())
+        showAlert(refused);
     return 0;
 }
 

@@ -1,10 +1,13 @@
 #include "app/Unit2.h"
 
+#include "app/AboutTexts.h"
 #include "app/Unit1.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+
+#include <iterator>
 
 TForm2* Form2 = nullptr;
 
@@ -135,22 +138,11 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent)
     Label6 = label(8, 256);
     Image1 = picture(DrawHostLogo(), 176, 256, 185, 73);
 
-    const struct {
-        QLabel* label;
-        QString text;
-    } texts[] = {
-        {Label1, QStringLiteral("Авторы: команда проекта «Кордава полигон»\n"
-                                "Программа предназначена для обрисовывания эталонного трека\n"
-                                "разрешённой и запрещённой зоной.\n")},
-        {Label2, QStringLiteral("E-mail: polygon@example.org")},
-        {Label3, QStringLiteral("Сайт: https://polygon.example.org")},
-        {Label4, QStringLiteral("Телефон: сообщаем по запросу на e-mail")},
-        {Label5, QStringLiteral("Факс: не используется")},
-        {Label6, QStringLiteral("Год выпуска: 2009")},
-    };
-    for (const auto& t : texts) {
-        t.label->setText(t.text);
-        t.label->adjustSize();
+    QLabel* const labels[] = {Label1, Label2, Label3, Label4, Label5, Label6};
+    static_assert(std::size(labels) == std::size(about_texts::Labels));
+    for (std::size_t i = 0; i < std::size(labels); ++i) {
+        labels[i]->setText(QString::fromUtf8(about_texts::Labels[i]));
+        labels[i]->adjustSize();
     }
 
     if (const QScreen* s = screen())
