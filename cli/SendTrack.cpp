@@ -8,6 +8,7 @@
 #include "platform/HandOverClient.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/WholeFile.h"
 
 #include <bit>
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,6 +29,7 @@ std::string usage()
 {
     return std::string("usage: kordava-send-track [--device N] TRACK.plt\n"
                           "       kordava-send-track [--device N] --raw FILE\n"
+                          "       kordava-send-track --write BLOCK.bin TRACK.plt\n"
                           "\n"
                           "Hands a track to the running Кордава полигон window, as the host tracking\n"
                           "program does. TRACK.plt is read as the window reads a track and its points\n"
@@ -34,6 +37,8 @@ std::string usage()
                           "\n"
                           "  --device N   device number, 32 bits (default 0)\n"
                           "  --raw FILE   send FILE's bytes as the block\n"
+                          "  --write FILE write the block to FILE instead of sending it (the command\n"
+                          "               line's --received reads it)\n"
                           "  -h, --help   show this help\n"
                           "\n") +
            platform::handOverRouteText() +
@@ -103,6 +108,7 @@ int main(int argc, char** argv)
     std::uint32_t device = 0;
     std::string track;
     std::string raw;
+    std::string write;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
@@ -122,6 +128,10 @@ int main(int argc, char** argv)
             if (i + 1 >= args.size())
                 return usageError("--raw: missing file name");
             raw = args[++i];
+        } else if (arg == "--write") {
+            if (i + 1 >= args.size())
+                return usageError("--write: missing file name");
+            write = args[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option '" + arg + "'");
         } else if (track.empty()) {
@@ -140,6 +150,18 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    if (!write.empty()) {
+        // Published whole: a block cut short would build another track.
+        int error = 0;
+        if (!platform::writeWholeFile(write, std::string_view(reinterpret_cast<const char*>(block.data()), block.size()),
+                                      error)) {
+            std::fprintf(stderr, "kordava-send-track: cannot write %s: %s\n", write.c_str(), std::strerror(error));
+            return 2;
+        }
+        std::printf("%zu bytes (%zu records) written to %s\n", block.size(), block.size() / ReceivedBlock::RecordSize,
+                    write.c_str());
+        return 0;
+    }
     const platform::SendResult sent = platform::handOverToWindow(device, block);
     switch (sent.status) {
     case platform::SendResult::Status::Delivered:
