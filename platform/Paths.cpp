@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -36,11 +37,19 @@ std::string minimizeName(const std::string& fileName, int maxWidth, const TextWi
     std::string folder = extractFilePath(fileName);
     const std::string delim(1, PathDelimiter);
 
-    // A rooted path keeps its leading delimiter in front of the "...".
+    // A rooted path keeps its root in front of the "...": its leading
+    // delimiter, or on Windows its drive ("C:\...\b\c\file.plt").
     const std::string_view delimiters = PathDelimiters;
-    const bool rooted = !folder.empty() && delimiters.find(folder[0]) != std::string_view::npos;
-    if (rooted)
-        folder.erase(0, 1);
+    std::string root;
+    if (!folder.empty() && delimiters.find(folder[0]) != std::string_view::npos)
+        root = folder.substr(0, 1);
+#ifdef _WIN32
+    else if (folder.size() >= 3 && std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':' &&
+             delimiters.find(folder[2]) != std::string_view::npos)
+        root = folder.substr(0, 3);
+#endif
+    const bool rooted = !root.empty();
+    folder.erase(0, root.size());
     std::vector<std::string> folders;
     for (std::size_t start = 0; start < folder.size();) {
         const auto end = folder.find_first_of(delimiters, start);
@@ -49,7 +58,7 @@ std::string minimizeName(const std::string& fileName, int maxWidth, const TextWi
     }
 
     for (std::size_t removed = 1; removed <= folders.size(); ++removed) {
-        std::string candidate = (rooted ? delim : std::string()) + "..." + delim;
+        std::string candidate = root + "..." + delim;
         for (std::size_t i = removed; i < folders.size(); ++i)
             candidate += folders[i] + delim;
         candidate += name;

@@ -48,3 +48,24 @@ TEST(Paths, MinimizeNameDropsOneFolderPerStep)
     }
     EXPECT_EQ(platform::minimizeName("Не открыт входной файл", 500, width), "Не открыт входной файл");
 }
+
+#ifdef _WIN32
+TEST(Paths, MinimizeNameKeepsTheDriveUntilOnlyTheDotsAreLeft)
+{
+    const platform::TextWidth width = [](const std::string& s) { return static_cast<int>(s.size()); };
+    const std::string name = "C:\\alpha\\beta\\gamma\\file.plt"; // 28 characters
+    const struct {
+        int limit;
+        const char* expected;
+    } cases[] = {
+        {28, "C:\\alpha\\beta\\gamma\\file.plt"},
+        {27, "C:\\...\\beta\\gamma\\file.plt"},
+        {25, "C:\\...\\gamma\\file.plt"},
+        {20, "C:\\...\\file.plt"},
+        {14, "...\\file.plt"},
+        {11, "file.plt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::minimizeName(name, c.limit, width), c.expected) << "limit " << c.limit;
+}
+#endif
