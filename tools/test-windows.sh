@@ -5,7 +5,9 @@
 # build's byte for byte (tools/compare-builds.sh across platforms), and
 # builds the sample in a folder with a Cyrillic name. Needs the Linux build in
 # build/ (tools/deps.sh). No display: wine's null graphics driver serves the
-# hand-over's test window.
+# hand-over's test window and the Windows window, whose tests read its
+# controls through the Windows API, build the sample through it and hand the
+# sample over to it.
 #   bash tools/test-windows.sh
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -26,6 +28,16 @@ wineserver -w
 # to the end.
 wineserver -p
 wineboot </dev/null >/dev/null 2>&1
+
+# The bytes the Windows window's builds must give (tests/window/win32): the
+# Linux command line's, of the sample and of its hand-over from device 17.
+linux_outputs="$WINEPREFIX/linux-outputs"
+mkdir -p "$linux_outputs"
+build/cli/kordava-polygon-cli examples/sample.plt "$linux_outputs/sample.plt" 2>/dev/null
+build/cli/kordava-send-track --write "$linux_outputs/block.bin" examples/sample.plt >/dev/null
+build/cli/kordava-polygon-cli --received "$linux_outputs/block.bin" --device 17 "$linux_outputs/handover-17.plt" 2>/dev/null
+KORDAVA_LINUX_OUTPUTS="$(winepath -w "$linux_outputs")"
+export KORDAVA_LINUX_OUTPUTS
 
 ctest --test-dir build-win --output-on-failure -j"$(nproc)"
 
