@@ -15,6 +15,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -571,9 +572,20 @@ LRESULT CALLBACK TTrevantForm::windowProc(HWND window, UINT message, WPARAM wPar
     if (message == WM_NCCREATE)
         ::SetWindowLongPtrW(window, GWLP_USERDATA,
                             reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    if (auto* self = reinterpret_cast<TTrevantForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA)))
+    auto* self = reinterpret_cast<TTrevantForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    // An exception must not unwind through the system's code that called
+    // us: it is shown, as the platform shows one from a handler, and the
+    // program goes on.
+    try {
         return self->handle(window, message, wParam, lParam);
-    return ::DefWindowProcW(window, message, wParam, lParam);
+    } catch (const std::exception& e) {
+        ::MessageBoxW(window, widen(e.what()).c_str(), L"Кордава полигон", MB_OK | MB_ICONERROR);
+    } catch (...) {
+        ::MessageBoxW(window, L"", L"Кордава полигон", MB_OK | MB_ICONERROR);
+    }
+    return 0;
 }
 
 LRESULT TTrevantForm::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
