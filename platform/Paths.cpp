@@ -38,18 +38,24 @@ std::string minimizeName(const std::string& fileName, int maxWidth, const TextWi
     const std::string delim(1, PathDelimiter);
 
     // A rooted path keeps its root in front of the "...": its leading
-    // delimiter, or on Windows its drive ("C:\...\b\c\file.plt").
+    // delimiter, or on Windows its drive ("C:\...\b\c\file.plt"), written
+    // with the platform's own delimiter.
     const std::string_view delimiters = PathDelimiters;
     std::string root;
-    if (!folder.empty() && delimiters.find(folder[0]) != std::string_view::npos)
-        root = folder.substr(0, 1);
+    std::size_t rootLength = 0;
+    if (!folder.empty() && delimiters.find(folder[0]) != std::string_view::npos) {
+        root = delim;
+        rootLength = 1;
+    }
 #ifdef _WIN32
     else if (folder.size() >= 3 && std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':' &&
-             delimiters.find(folder[2]) != std::string_view::npos)
-        root = folder.substr(0, 3);
+             delimiters.find(folder[2]) != std::string_view::npos) {
+        root = folder.substr(0, 2) + delim;
+        rootLength = 3;
+    }
 #endif
-    const bool rooted = !root.empty();
-    folder.erase(0, root.size());
+    const bool rooted = rootLength > 0;
+    folder.erase(0, rootLength);
     std::vector<std::string> folders;
     for (std::size_t start = 0; start < folder.size();) {
         const auto end = folder.find_first_of(delimiters, start);
