@@ -1,7 +1,6 @@
 #include "app/CapturedBuild.h"
 
 #include "builder/Types.h"
-#include "preview/Preview.h"
 
 #include <utility>
 
@@ -14,10 +13,6 @@ std::unique_ptr<CapturedBuild> CapturedBuild::capture(const Potok& job, const Bu
     o.parameters = parameters;
     o.input = job.inputName;
     o.output = job.outputName;
-    // The preview code is linked here: a picture has the bytes of --preview.
-    o.writePreview = [](const PreviewScene& scene, const std::string& path, platform::WriteFailure& failure) {
-        return writePreview(scene, path, failure);
-    };
     // The exports name a handed-over track by its device.
     if (handedOver)
         o.device = deviceNumber;

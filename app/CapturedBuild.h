@@ -2,7 +2,8 @@
 // What a finished build of the window leaves for the result view: its
 // parameters as the command line would take them, the zones and the drawn
 // track the build made (copied: the job frees its own points when it ends),
-// the counts, and how the build ended.
+// the counts, and how the build ended. No toolkit: the view that writes a
+// picture sets its own drawing into its copy of options().writePreview.
 #include "builder/Build.h"
 #include "builder/Potok.h"
 #include "results/AfterBuild.h"

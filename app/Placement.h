@@ -1,18 +1,18 @@
 #pragma once
-// Where a window goes beside another: never over it, and within the area of
-// the screen that windows may take (without panels and task bars). All in
-// frame geometry, title bar and borders included, so that nothing ends up
-// under the screen's edge.
+// The placement rule of app/PlaceBeside.h in Qt's types, for the Qt view.
+#include "app/PlaceBeside.h"
+
 #include <QMargins>
 #include <QRect>
 #include <QSize>
 
-// The frame for a window beside `mainFrame`, right of it, left of it, below or
-// above, whichever side gives the larger window (at most `wanted`, a frame
-// size); in that order when they give the same. `least` is the smallest frame
-// worth having: a side with less room than that is taken only when no side
-// has it, and then the one with the most room, cut to `available`.
-QRect placeBeside(const QRect& mainFrame, const QRect& available, QSize wanted, QSize least, int gap);
+inline QRect placeBeside(const QRect& mainFrame, const QRect& available, QSize wanted, QSize least, int gap)
+{
+    const auto screen = [](const QRect& r) { return ScreenRect{r.left(), r.top(), r.width(), r.height()}; };
+    const ScreenRect r = placeBeside(screen(mainFrame), screen(available), ScreenSize{wanted.width(), wanted.height()},
+                                     ScreenSize{least.width(), least.height()}, gap);
+    return {r.left, r.top, r.width, r.height};
+}
 
 // The client rectangle of a frame, and back, with the frame's margins.
 inline QRect clientOf(const QRect& frame, const QMargins& margins) { return frame.marginsRemoved(margins); }

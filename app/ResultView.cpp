@@ -1,11 +1,13 @@
 #include "app/ResultView.h"
 
 #include "app/Placement.h"
+#include "app/ResultSummary.h"
 #include "app/WindowTexts.h"
 #include "builder/BuildParameters.h"
 #include "builder/Build.h"
 #include "builder/Potok.h"
 #include "formats/OgrFormats.h"
+#include "preview/Preview.h"
 #include "values/GroundScale.h"
 
 #include <QDesktopServices>
@@ -30,25 +32,6 @@ const QString AutoOpenKey = QStringLiteral("View/OpenAfterBuild");
 QString number(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
-}
-
-// The view's headline of how a build ended; empty for a completed one.
-QString outcomeText(Potok::Outcome outcome, bool zones)
-{
-    switch (outcome) {
-    case Potok::Outcome::Completed:
-    case Potok::Outcome::Running:
-        return {};
-    case Potok::Outcome::Cancelled:
-        return zones ? QStringLiteral("Построение отменено; показано то, что записано.")
-                     : QStringLiteral("Построение отменено; зоны не записаны.");
-    case Potok::Outcome::OuterIncomplete:
-    case Potok::Outcome::InnerIncomplete:
-        return QStringLiteral("Зоны записаны не полностью; показано то, что записано.");
-    default:
-        return zones ? QStringLiteral("Построение не выполнено; показано то, что записано.")
-                     : QStringLiteral("Построение не выполнено; зоны не записаны.");
-    }
 }
 
 } // namespace
@@ -234,7 +217,7 @@ void ResultView::refresh()
     const bool zones = any && result_->hasZones();
     // The command line writes no export and no preview of a build that did
     // not complete.
-    const bool files = zones && result_->finished().succeeded;
+    const bool files = any && resultHasFiles(*result_);
     for (QPushButton* b : {geoJsonButton, kmlButton, wktButton, gisButton, pngButton})
         b->setEnabled(files);
     showNote({}, false);
@@ -278,45 +261,11 @@ void ResultView::refresh()
         canvas->setScene({});
     }
 
-    // How the build ended, then every line of it that told of something
-    // wrong, as the main window showed them.
-    QString status = outcomeText(result_->cancelled() ? Potok::Outcome::Cancelled : result_->outcome(), zones);
-    for (const std::string& problem : result_->problems())
-        status += QLatin1Char('\n') + QString::fromStdString(problem);
-    statusLabel->setText(status.trimmed());
+    // How the build ended and what went wrong; the summary's figures. The
+    // Windows view shows the same words.
+    statusLabel->setText(QString::fromStdString(resultStatusText(*result_)));
     statusLabel->setVisible(!statusLabel->text().isEmpty());
-
-    const QString trackLine = figures_.track.isEmpty() ? QString() : figures_.track + QLatin1Char('\n');
-    if (!zones) {
-        // No figures of zones that were not written.
-        figuresLabel->setText(!f.wroteFile ? QStringLiteral("Выходной файл не записан: %1")
-                              : f.pointLines == 0 ? QStringLiteral("Зоны не записаны; в выходном файле только заголовок: %1")
-                                                  : QStringLiteral("Выходной файл: %1"));
-        figuresLabel->setText(trackLine + figuresLabel->text().arg(figures_.output));
-        return;
-    }
-    const QString deviation = QString::number(figures_.permittedDeviationMetres);
-    QString corridor = figures_.corridor
-                           ? QStringLiteral("Коридор: от %1 до %2 м от трека, отклонение не более %3 м")
-                                 .arg(number(figures_.corridor->nearestMetres, 1),
-                                      number(figures_.corridor->farthestMetres, 1), deviation)
-                           : QStringLiteral("Коридор не измерен (нет внешней зоны), отклонение не более %1 м").arg(deviation);
-    // A cell's side on the ground along a meridian, as the deviation is
-    // measured.
-    const double cellMetres = figures_.resolution * ground::MetresPerMicroDegree;
-    figuresLabel->setText(
-        trackLine +
-        QStringLiteral("Внешняя зона: %1 точек контура; внутренних зон: %2; всего точек контуров: %3\n")
-            .arg(figures_.outerPointLines)
-            .arg(figures_.innerZones)
-            .arg(figures_.pointLines) +
-        corridor + QLatin1Char('\n') +
-        QStringLiteral("Разрешение: %1 мкгр. на ячейку (около %2 м); ширина полосы: %3 ячеек (около %4 м)\n")
-            .arg(figures_.resolution)
-            .arg(number(cellMetres, cellMetres < 10 ? 1 : 0))
-            .arg(figures_.bandWidth)
-            .arg(number(cellMetres * figures_.bandWidth, 0)) +
-        QStringLiteral("Выходной файл: %1").arg(figures_.output));
+    figuresLabel->setText(QString::fromStdString(resultFiguresText(*result_, figures_.corridor)));
 }
 
 bool ResultView::askFileName(const QString& extension, const QString& filter, QString& path)
@@ -356,63 +305,21 @@ bool ResultView::savePicture()
         return false;
     AfterBuildRequest options = result_->options();
     options.preview = path.toStdString();
+    // Qt's picture, linked here: it has the bytes of --preview.
+    options.writePreview = [](const PreviewScene& scene, const std::string& to, platform::WriteFailure& failure) {
+        return writePreview(scene, to, failure);
+    };
     return writeLikeCli(std::move(options));
 }
 
 bool ResultView::writeLikeCli(AfterBuildRequest options)
 {
-    const QString path = QString::fromStdString(options.preview.empty() ? options.exports.front() : options.preview);
-    // Never over the track or the build's own file, nor over a file of
-    // theirs that a shapefile's set would take: the command line's check.
-    if (const std::optional<FileClash> clash = fileClash(options)) {
-        const QString message = QStringLiteral("Файл не записан: %1\n").arg(path) +
-                                QString::fromUtf8(clash->otherIsRead ? window_texts::OutputIsTrack
-                                                                     : window_texts::ExportIsOutput) +
-                                QStringLiteral(": ") + QString::fromStdString(clash->other.path);
-        showNote(message, true);
-        if (!quietFailures)
-            QMessageBox::warning(this, windowTitle(), message);
-        return false;
-    }
-    const AfterBuildReport report = afterBuild(options, result_->finished());
-    if (report.written) {
-        showNote(QStringLiteral("Сохранено: %1").arg(path), false);
-        return true;
-    }
-    QStringList causes;
-    for (const AfterBuildAlert& alert : report.alerts())
-        if (alert.kind == AfterBuildAlert::Kind::ExportFailed || alert.kind == AfterBuildAlert::Kind::PreviewFailed)
-            causes << failureCause(alert.failure, alert.path);
-    const QString message = QStringLiteral("Файл не записан: %1").arg(path) +
-                            (causes.isEmpty() ? QString() : QStringLiteral("\n") + causes.join(QLatin1Char('\n')));
-    showNote(message, true);
-    if (!quietFailures)
-        QMessageBox::warning(this, windowTitle(), message);
-    return false;
-}
-
-QString ResultView::failureCause(const platform::WriteFailure& failure, const std::string& path)
-{
-    using Cause = platform::WriteFailure::Cause;
-    switch (failure.cause) {
-    case Cause::System: {
-        // A shapefile's side file is named; the file asked for is in the note's first line.
-        const QString why = QString::fromStdString(platform::writeFailureText(failure.error));
-        return failure.file == path ? why : QString::fromStdString(failure.file) + QStringLiteral(": ") + why;
-    }
-    case Cause::Library:
-        return (writtenByOgrName(QString::fromStdString(path)) ? QStringLiteral("ошибка GDAL: ") : QString()) +
-               QString::fromStdString(failure.words);
-    case Cause::Encoding:
-        break;
-    }
-    return QStringLiteral("рисунок не закодирован");
-}
-
-bool ResultView::writtenByOgrName(const QString& path)
-{
-    const std::optional<ExportFormat> format = exportFormatFor(path.toStdString());
-    return format && writtenByOgr(*format);
+    const ResultNote note = writeResultFile(*result_, options);
+    const QString text = QString::fromStdString(note.text);
+    showNote(text, note.failed);
+    if (note.failed && !quietFailures)
+        QMessageBox::warning(this, windowTitle(), text);
+    return !note.failed;
 }
 
 void ResultView::showNote(const QString& text, bool failed)

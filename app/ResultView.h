@@ -115,9 +115,6 @@ private:
     bool writeLikeCli(AfterBuildRequest options);
     bool askFileName(const QString& extension, const QString& filter, QString& path);
     void showNote(const QString& text, bool failed);
-    static bool writtenByOgrName(const QString& path);
-    // Why a file was not written, in the note's words.
-    static QString failureCause(const platform::WriteFailure& failure, const std::string& path);
     void saveSettings() const;
     static QMargins frameMarginsOf(const QWidget& window);
     void refresh();
