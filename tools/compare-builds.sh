@@ -71,6 +71,8 @@ compare() {
   if ! diff -r -q "$work/old" "$work/new" >/dev/null; then
     differ=$((differ + 1))
     echo "differs: $label: $(diff -r -q "$work/old" "$work/new" | tr '\n' ' ')"
+    # The status lines say why, when a side failed where the other did not.
+    diff "$work/old/stderr.txt" "$work/new/stderr.txt" | head -n 8 || true
   fi
 }
 

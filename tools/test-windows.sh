@@ -88,6 +88,23 @@ printf '30\r\n20\r\n2\r\n2\r\nC:\\Кордава полигон\r\nC:\\Корд�
   { cat "$work/stderr.txt" >&2; exit 1; }
 cmp "$work/linux.plt" "$installed/POLYGON_Маршрут.plt"
 
+# The installed window, started as a shortcut starts it with a track and an
+# output, builds the same bytes and stays open, as the window does; closed as
+# a user closes it (taskkill without /f sends WM_CLOSE), it saves its
+# settings beside itself before the uninstaller takes them.
+if [[ " ${programs[*]} " == *" kordava-polygon.exe "* ]]; then
+  (cd "$drive_c" && exec wine 'C:\Кордава полигон\kordava-polygon.exe' \
+    'C:\Кордава полигон\Маршрут.plt' 'C:\Кордава полигон\ОКНО_Маршрут.plt' </dev/null >/dev/null 2>&1) &
+  window_run=$!
+  for ((i = 0; i < 600; ++i)); do
+    [[ -e "$installed/ОКНО_Маршрут.plt" ]] && break
+    sleep 0.1
+  done
+  cmp "$work/linux.plt" "$installed/ОКНО_Маршрут.plt"
+  wine taskkill /im kordava-polygon.exe >/dev/null 2>&1
+  wait "$window_run" || true
+fi
+
 # The uninstaller copies itself away and returns at once: wait until it has
 # done its work. It takes the programs, the settings and its entries, never
 # the user's tracks and polygons: the folder stays with them.
@@ -117,5 +134,5 @@ wine cmd /c 'start /wait C:\setup.exe /S' </dev/null
 [[ -f "$installed/kordava-polygon-cli.exe" ]] || { echo "installer: not in C:\\Кордава полигон by default" >&2; exit 1; }
 wine 'C:\Кордава полигон\uninstall.exe' /S </dev/null
 gone "$installed"
-echo "windows: the installer installs silently, the installed command line gives Linux's bytes," \
+echo "windows: the installer installs silently, the installed command line and window give Linux's bytes," \
   "the uninstaller leaves the user's files ($((SECONDS - installer_started)) s)"

@@ -6,6 +6,7 @@
 #include "app/WindowJob.h"
 #include "app/WindowSettings.h"
 #include "app/WindowTexts.h"
+#include "app/win32/ResultView.h"
 #include "app/win32/Unit2.h"
 #include "builder/Potok.h"
 #include "platform/Beep.h"
@@ -310,6 +311,7 @@ bool TTrevantForm::StartBuild(const std::string& inputName, const std::string& o
     Potok* job = makeWindowJob(thread_, *this, startedWith_, inputName, outputName, receivedTrack,
                                [this](Potok& ended) { PotokTerminate(ended); });
     currentWorker = job;
+    resultViewBuildStarted();
     showChanges(model_.buildStarted(startedWith_, receivedTrack != nullptr));
     job->Start();
     return true;
@@ -331,6 +333,16 @@ void TTrevantForm::PotokTerminate(Potok& job)
     // freed.
     currentWorker = nullptr;
     showChanges(model_.buildEnded(buildEnding(job, startedWith_), receivedTrack != nullptr));
+    // What the result view shows is taken now: the job frees its points when
+    // this returns. The view opens by itself only after a build that wrote
+    // zones; one in view shows any build's end, also why nothing was written.
+    // Nothing opens while the window is closing.
+    std::unique_ptr<CapturedBuild> result =
+        CapturedBuild::capture(job, startedWith_, job.receivedTrack != nullptr,
+                               static_cast<std::int32_t>(model_.deviceNumber), model_.problems());
+    const HWND shown = resultViewWindow();
+    if (!closing_ && (result->finished().pointLines > 0 || (shown && ::IsWindowVisible(shown))))
+        openResultView(window_, std::move(result));
 }
 
 void TTrevantForm::WaitForWorker()
