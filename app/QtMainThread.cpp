@@ -2,7 +2,6 @@
 
 #include <QSocketNotifier>
 
-#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -41,19 +40,8 @@ void QtMainThread::drain()
 {
     std::uint64_t count = 0;
     [[maybe_unused]] const auto read = ::read(wakeFd_, &count, sizeof count);
-    using Clock = std::chrono::steady_clock;
-    const auto sliceEnd = Clock::now() + Slice;
-    for (;;) {
-        calls_.awaitBriefly(std::min(Clock::now() + BurstSpin, sliceEnd));
-        const std::function<void()> call = calls_.tryPop();
-        if (!call)
-            return;
-        call();
-        if (Clock::now() >= sliceEnd) {
-            // Back to the event loop; whatever is still queued was announced
-            // by a wake-up this drain has read, so announce it again.
-            wake();
-            return;
-        }
-    }
+    // Back to the event loop after a slice; whatever is still queued was
+    // announced by a wake-up this drain has read, so announce it again.
+    if (calls_.serveBurst(Slice))
+        wake();
 }

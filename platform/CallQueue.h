@@ -8,6 +8,7 @@
 #include "platform/Lock.h"
 #include "platform/Thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -39,6 +40,26 @@ public:
     void awaitBriefly(std::chrono::steady_clock::time_point until)
     {
         consumerWait_.look([&] { return queued_.load(std::memory_order_acquire) != 0; }, until);
+    }
+
+    // Serves a burst on the thread that takes the calls: each call queued,
+    // and each that comes within MainThread::BurstSpin of the last, for at
+    // most `slice`, so that a window's loop still paints and takes a click in
+    // between. True when the slice ran out: calls may still be queued, and
+    // the loop must be woken again for them.
+    bool serveBurst(std::chrono::steady_clock::duration slice)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto sliceEnd = Clock::now() + slice;
+        for (;;) {
+            awaitBriefly(std::min(Clock::now() + MainThread::BurstSpin, sliceEnd));
+            const std::function<void()> call = tryPop();
+            if (!call)
+                return false;
+            call();
+            if (Clock::now() >= sliceEnd)
+                return true;
+        }
     }
 
     // The next call, or none when none is queued.

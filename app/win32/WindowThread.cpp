@@ -1,7 +1,5 @@
 #include "app/win32/WindowThread.h"
 
-#include <algorithm>
-
 namespace win32 {
 
 void WindowThread::attach(HWND window)
@@ -27,20 +25,10 @@ void WindowThread::serve()
 {
     // Cleared first: a call queued from here on posts a wake-up of its own.
     wakePosted_.store(false);
-    using Clock = std::chrono::steady_clock;
-    const auto sliceEnd = Clock::now() + Slice;
-    for (;;) {
-        calls_.awaitBriefly(std::min(Clock::now() + BurstSpin, sliceEnd));
-        const std::function<void()> call = calls_.tryPop();
-        if (!call)
-            return;
-        call();
-        if (Clock::now() >= sliceEnd) {
-            // Back to the message loop; what is still queued gets a wake-up.
-            wake();
-            return;
-        }
-    }
+    // Back to the message loop after a slice; what is still queued gets a
+    // wake-up.
+    if (calls_.serveBurst(Slice))
+        wake();
 }
 
 } // namespace win32
