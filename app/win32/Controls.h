@@ -27,6 +27,23 @@ inline int scaled(int pixels, int dpi)
     return ::MulDiv(pixels, dpi, 96);
 }
 
+// The dots per inch a window is drawn at.
+inline int windowDpi(HWND window)
+{
+    // GetDpiForWindow where the system has it (Windows 10), the screen's
+    // otherwise.
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpi && window)
+        if (const UINT dpi = getDpi(window))
+            return static_cast<int>(dpi);
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
 class Control {
 public:
     Control() = default;

@@ -2,6 +2,7 @@
 
 #include "app/PlaceBeside.h"
 #include "app/ResultSummary.h"
+#include "app/win32/Controls.h"
 #include "app/win32/ResultPicture.h"
 #include "platform/WindowsText.h"
 #include "results/AfterBuild.h"
@@ -59,6 +60,7 @@ struct View {
     HWND status = nullptr, canvas = nullptr, figures = nullptr, note = nullptr;
     HWND fit = nullptr, folder = nullptr, geoJson = nullptr, kml = nullptr, wkt = nullptr, png = nullptr;
     HFONT font = nullptr;
+    int dpi = 96; // the view's places are given at 96 and scaled to this
     bool noteFailed = false;
     bool placed = false;
 
@@ -70,6 +72,12 @@ struct View {
     POINT dragFrom{};
 };
 View view;
+
+// A length given at 96 dots per inch, at the view's.
+int px(int pixels)
+{
+    return win32::scaled(pixels, view.dpi);
+}
 
 int lineCount(const std::wstring& text)
 {
@@ -88,11 +96,11 @@ int textHeight(HWND control)
     const HGDIOBJ old = SelectObject(dc, view.font);
     RECT client{};
     GetClientRect(view.window, &client);
-    RECT r{0, 0, client.right - 2 * Pad, 0};
+    RECT r{0, 0, client.right - 2 * px(Pad), 0};
     DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, old);
     ReleaseDC(control, dc);
-    return std::max<int>(r.bottom, lineCount(text) * 14);
+    return std::max<int>(r.bottom, lineCount(text) * px(14));
 }
 
 // Top to bottom: the status, the picture taking what is left, the figures,
@@ -100,33 +108,34 @@ int textHeight(HWND control)
 // gives way before they do.
 void layout()
 {
+    const int pad = px(Pad), buttonWidth = px(ButtonWidth), buttonHeight = px(ButtonHeight);
     RECT client{};
     GetClientRect(view.window, &client);
-    const int width = client.right - 2 * Pad;
+    const int width = client.right - 2 * pad;
     const int statusHeight = IsWindowVisible(view.status) ? textHeight(view.status) : 0;
     const int figuresHeight = textHeight(view.figures);
     const int noteHeight = IsWindowVisible(view.note) ? textHeight(view.note) : 0;
-    const int buttons = 2 * ButtonHeight + Pad / 2;
-    int y = Pad;
-    MoveWindow(view.status, Pad, y, width, statusHeight, TRUE);
+    const int buttons = 2 * buttonHeight + pad / 2;
+    int y = pad;
+    MoveWindow(view.status, pad, y, width, statusHeight, TRUE);
     if (statusHeight)
-        y += statusHeight + Pad;
-    const int below = figuresHeight + Pad + buttons + Pad + (noteHeight ? noteHeight + Pad : 0) + Pad;
+        y += statusHeight + pad;
+    const int below = figuresHeight + pad + buttons + pad + (noteHeight ? noteHeight + pad : 0) + pad;
     const int canvasHeight = std::max<int>(client.bottom - y - below, 80);
-    MoveWindow(view.canvas, Pad, y, width, canvasHeight, TRUE);
-    y += canvasHeight + Pad;
-    MoveWindow(view.figures, Pad, y, width, figuresHeight, TRUE);
-    y += figuresHeight + Pad;
+    MoveWindow(view.canvas, pad, y, width, canvasHeight, TRUE);
+    y += canvasHeight + pad;
+    MoveWindow(view.figures, pad, y, width, figuresHeight, TRUE);
+    y += figuresHeight + pad;
     HWND rows[2][3] = {{view.fit, view.folder, nullptr}, {view.geoJson, view.kml, view.wkt}};
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 3; ++column)
             if (rows[row][column])
-                MoveWindow(rows[row][column], Pad + column * (ButtonWidth + Pad / 2), y, ButtonWidth, ButtonHeight, TRUE);
+                MoveWindow(rows[row][column], pad + column * (buttonWidth + pad / 2), y, buttonWidth, buttonHeight, TRUE);
         if (row == 0)
-            MoveWindow(view.png, Pad + 2 * (ButtonWidth + Pad / 2), y, ButtonWidth, ButtonHeight, TRUE);
-        y += ButtonHeight + Pad / 2;
+            MoveWindow(view.png, pad + 2 * (buttonWidth + pad / 2), y, buttonWidth, buttonHeight, TRUE);
+        y += buttonHeight + pad / 2;
     }
-    MoveWindow(view.note, Pad, y + Pad / 2, width, noteHeight, TRUE);
+    MoveWindow(view.note, pad, y + pad / 2, width, noteHeight, TRUE);
 }
 
 void showNote(const ResultNote& note)
@@ -328,6 +337,7 @@ LRESULT CALLBACK viewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     switch (message) {
     case WM_CREATE: {
         view.window = window;
+        view.dpi = win32::windowDpi(window);
         NONCLIENTMETRICSW metrics{};
         metrics.cbSize = sizeof metrics;
         SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
@@ -349,7 +359,7 @@ LRESULT CALLBACK viewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 0;
     case WM_GETMINMAXINFO: {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-        RECT least{0, 0, LeastSize.cx, LeastSize.cy};
+        RECT least{0, 0, px(LeastSize.cx), px(LeastSize.cy)};
         AdjustWindowRectEx(&least, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE, 0);
         limits->ptMinTrackSize = {least.right - least.left, least.bottom - least.top};
         return 0;
@@ -431,13 +441,13 @@ void place()
     if (view.placed && !now.intersects(main) && available.contains(now))
         return;
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(view.window, GWL_STYLE));
-    RECT wanted{0, 0, DefaultSize.cx, DefaultSize.cy}, least{0, 0, LeastSize.cx, LeastSize.cy};
+    RECT wanted{0, 0, px(DefaultSize.cx), px(DefaultSize.cy)}, least{0, 0, px(LeastSize.cx), px(LeastSize.cy)};
     AdjustWindowRectEx(&wanted, style, FALSE, 0);
     AdjustWindowRectEx(&least, style, FALSE, 0);
     const ScreenSize size{view.placed ? now.width : wanted.right - wanted.left,
                           view.placed ? now.height : wanted.bottom - wanted.top};
     const ScreenRect to = placeBeside(main, available, size,
-                                      ScreenSize{least.right - least.left, least.bottom - least.top}, Gap);
+                                      ScreenSize{least.right - least.left, least.bottom - least.top}, px(Gap));
     SetWindowPos(view.window, nullptr, to.left, to.top, to.width, to.height, SWP_NOZORDER | SWP_NOACTIVATE);
     view.placed = true;
 }

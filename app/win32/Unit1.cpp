@@ -42,22 +42,6 @@ const COLORREF Amber = RGB(176, 96, 0);
 
 using platform::windows::widen;
 
-int windowDpi(HWND window)
-{
-    // GetDpiForWindow where the system has it (Windows 10), the screen's
-    // otherwise.
-    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    if (getDpi && window)
-        if (const UINT dpi = getDpi(window))
-            return static_cast<int>(dpi);
-    HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
-}
-
 HFONT windowFont(int dpi)
 {
     // "MS Sans Serif" of height -11 at 96 dpi; Cyrillic asked for, so that a
@@ -133,7 +117,7 @@ void TTrevantForm::createWindow(HINSTANCE instance)
                                 this);
     if (!window_)
         throw std::runtime_error("the main window could not be created");
-    dpi_ = windowDpi(window_);
+    dpi_ = win32::windowDpi(window_);
     font_ = windowFont(dpi_);
     platform::setBeepHandler([window = window_](int frequency, int duration) {
         ::PostMessageW(window, BeepWanted, static_cast<WPARAM>(frequency), static_cast<LPARAM>(duration));
