@@ -1,7 +1,7 @@
 // The main window's side of the track hand-over on Windows: the host finds
 // the window by its class, TTrevantForm, and sends WM_COPYDATA with the
-// device number in dwData and the point records at lpData (Part of the
-// shared rules in platform/HandOverBlock.h).
+// device number in dwData and the point records at lpData (the record and
+// size rules are those of the Linux window, in platform/HandOverBlock.h).
 //
 // Only one window takes tracks. The host finds whichever window of the
 // class comes first, which may be a second window of the program opened
