@@ -79,19 +79,21 @@ SectionEnd
 
 Section "Uninstall"
   SetShellVarContext current
+  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} (командная строка).lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\Удалить ${PRODUCT}.lnk"
+  RMDir "$SMPROGRAMS\${PRODUCT}"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+
   ; Each file by name: the folder is also where the user keeps tracks.
   Delete "$INSTDIR\kordava-polygon.exe"
   Delete "$INSTDIR\kordava-polygon-cli.exe"
   Delete "$INSTDIR\kordava-send-track.exe"
   Delete "$INSTDIR\fail.ini"
   Delete "$INSTDIR\result-view.ini"
+  ; The uninstaller runs from a copy of itself and returns at once, so its own
+  ; file goes last: while it is there, the uninstall is not over.
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty.
   RMDir "$INSTDIR"
-
-  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
-  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} (командная строка).lnk"
-  Delete "$SMPROGRAMS\${PRODUCT}\Удалить ${PRODUCT}.lnk"
-  RMDir "$SMPROGRAMS\${PRODUCT}"
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

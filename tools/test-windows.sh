@@ -106,7 +106,7 @@ if [[ " ${programs[*]} " == *" kordava-polygon.exe "* ]]; then
 fi
 
 # The uninstaller copies itself away and returns at once: wait until it has
-# done its work. It takes the programs, the settings and its entries, never
+# done its work, which it ends by deleting its own file. It takes the programs, the settings and its entries, never
 # the user's tracks and polygons: the folder stays with them.
 gone() {
   local i
