@@ -454,7 +454,7 @@ void place()
 
 } // namespace
 
-HWND openResultView(HWND mainWindow, std::unique_ptr<CapturedBuild> result)
+HWND openResultView(HWND mainWindow, std::unique_ptr<CapturedBuild> result, bool show)
 {
     if (!startGdiplus() || !registerClasses())
         return nullptr;
@@ -467,10 +467,25 @@ HWND openResultView(HWND mainWindow, std::unique_ptr<CapturedBuild> result)
         if (!view.window)
             return nullptr;
     }
-    view.main = mainWindow;
     view.result = std::move(result);
+    if (!show) {
+        refresh();
+        return view.window;
+    }
+    // Placed first: the picture is fitted to the size the view is given.
+    view.main = mainWindow;
     place();
     refresh();
+    ShowWindow(view.window, SW_SHOWNOACTIVATE);
+    return view.window;
+}
+
+HWND showResultView(HWND mainWindow)
+{
+    if (!view.window)
+        return nullptr;
+    view.main = mainWindow;
+    place();
     ShowWindow(view.window, SW_SHOWNOACTIVATE);
     return view.window;
 }

@@ -15,8 +15,12 @@
 // What the main window calls after a build: shows `result` in the view,
 // which is made the first time and placed beside `mainWindow`; brought up
 // again later without moving unless it would cover the main window or cross
-// the screen's edge. Returns the view's window.
-HWND openResultView(HWND mainWindow, std::unique_ptr<CapturedBuild> result);
+// the screen's edge. Without `show` the view takes the result but stays as
+// it is (hidden, if it was). Returns the view's window.
+HWND openResultView(HWND mainWindow, std::unique_ptr<CapturedBuild> result, bool show = true);
+// Brings the view up again with the result it holds, placed as above; none
+// before the first openResultView.
+HWND showResultView(HWND mainWindow);
 // A build has started: the last result is gone ("Идёт построение…").
 void resultViewBuildStarted();
 // The view's window; none before the first openResultView.

@@ -179,6 +179,8 @@ void TTrevantForm::createControls()
     label(Label7, m.resolutionText(), {384, 32, 81, 13});
     staticText(StaticText2, "Грубо (мало точек)", {496, 32, 99, 17});
     trackBar(TrackBar1, Control::TrackBar1, ResolutionRange, 100, {240, 48, 361, 33});
+    button(ResultButton, "Результат…", {240, 85, 110, 18});
+    ResultButton.setEnabled(m.enabled(Control::ResultButton));
     label(Label8, m.deviationText(), {360, 88, 138, 13});
     trackBar(TrackBar2, Control::TrackBar2, BandWidthRange, 2, {240, 104, 361, 41});
     checkBox(CheckBox3, Control::CheckBox3, "Фильтр точек внешней зоны", {240, 160, 169, 17});
@@ -202,6 +204,7 @@ void TTrevantForm::createControls()
     Button3.onClick = [this] { Button3Click(); };
     Button4.onClick = [this] { Button4Click(); };
     Button5.onClick = [this] { Button5Click(); };
+    ResultButton.onClick = [this] { ResultButtonClick(); };
 
     // Label9's tooltip: every alert since the build started.
     tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
@@ -236,7 +239,7 @@ void TTrevantForm::layout()
                                    &Label7,      &Label8,      &Label9,      &Label10,     &Label11,   &Button1,
                                    &Button2,     &Button3,     &Button4,     &Button5,     &TrackBar1, &TrackBar2,
                                    &TrackBar3,   &TrackBar4,   &CheckBox1,   &CheckBox2,   &CheckBox3, &CheckBox4,
-                                   &CheckBox5,   &CheckBox6,   &CheckBox7,   &ProgressBar1};
+                                   &CheckBox5,   &CheckBox6,   &CheckBox7,   &ProgressBar1, &ResultButton};
     for (win32::Control* c : all) {
         c->setFont(font_);
         c->layout(dpi_);
@@ -324,9 +327,18 @@ void TTrevantForm::PotokTerminate(Potok& job)
     std::unique_ptr<CapturedBuild> result =
         CapturedBuild::capture(job, startedWith_, job.receivedTrack != nullptr,
                                static_cast<std::int32_t>(model_.deviceNumber), model_.problems());
+    // The view keeps every build's result, also one it does not show, for
+    // the result button.
     const HWND shown = resultViewWindow();
-    if (!closing_ && (result->finished().pointLines > 0 || (shown && ::IsWindowVisible(shown))))
-        openResultView(window_, std::move(result));
+    const bool show = result->finished().pointLines > 0 || (shown && ::IsWindowVisible(shown));
+    if (!closing_)
+        openResultView(window_, std::move(result), show);
+}
+
+void TTrevantForm::ResultButtonClick()
+{
+    if (!currentWorker)
+        showResultView(window_);
 }
 
 void TTrevantForm::WaitForWorker()
@@ -452,11 +464,11 @@ void TTrevantForm::showAlert(const std::string& text)
 
 win32::Control* TTrevantForm::control(Control c)
 {
-    // The result button and the part picker are the Qt window's: a PLT
-    // file is one part, and this build reads no other format.
+    // The part picker is the Qt window's: a PLT file is one part, and this
+    // build reads no other format.
     win32::Control* const controls[] = {&Button1,   &Button2,   &Button3,   &Button4,   &Button5,   &TrackBar1,
                                         &TrackBar2, &TrackBar3, &TrackBar4, &CheckBox1, &CheckBox2, &CheckBox3,
-                                        &CheckBox4, &CheckBox5, &CheckBox6, &CheckBox7, nullptr,    nullptr,
+                                        &CheckBox4, &CheckBox5, &CheckBox6, &CheckBox7, nullptr,    &ResultButton,
                                         &Label1,    &Label2,    &Label7,    &Label8,    &Label9,    &Label10,
                                         &Label11,   &ProgressBar1};
     static_assert(std::size(controls) == ControlCount);

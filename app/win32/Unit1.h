@@ -42,6 +42,8 @@ public:
     win32::StaticCtrl StaticText1, StaticText2, StaticText3, StaticText4;
     win32::StaticCtrl Label1, Label2, Label7, Label8, Label9, Label10, Label11;
     win32::ButtonCtrl Button1, Button2, Button3, Button4, Button5;
+    // Brings the result view of the last build up again after it was closed.
+    win32::ButtonCtrl ResultButton;
     win32::TrackbarCtrl TrackBar1, TrackBar2, TrackBar3, TrackBar4;
     win32::CheckboxCtrl CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7;
     win32::ProgressCtrl ProgressBar1;
@@ -75,6 +77,7 @@ public:
     void Button3Click();
     void Button4Click();
     void Button5Click();
+    void ResultButtonClick();
 
     // ---- StatusSink: the build job's status calls, each kind on its line ----
     void showStatus(StatusKind kind, const std::string& text) override;

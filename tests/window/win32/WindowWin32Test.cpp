@@ -278,6 +278,7 @@ TEST(WindowWin32, EveryControlStandsAtItsPlaceWithItsCaptionAndState)
         {"StaticText1", "static", 248, 32, 105, 17, "Точно (много точек)", true, -1},
         {"Label7", "static", 384, 32, 0, 0, "Разрешение: 30", true, -1},
         {"StaticText2", "static", 496, 32, 99, 17, "Грубо (мало точек)", true, -1},
+        {"ResultButton", "button", 240, 85, 110, 18, "Результат…", false, -1},
         {"Label8", "static", 360, 88, 0, 0, "Отклонение не более: 33 м", true, -1},
         {"CheckBox3", "button", 240, 160, 169, 17, "Фильтр точек внешней зоны", true, 1},
         {"CheckBox4", "button", 416, 160, 185, 17, "Фильтр точек внутренней зоны", true, 1},
@@ -392,6 +393,17 @@ TEST(WindowWin32, TwoParametersBuildTheSampleWithTheCommandLinesBytes)
     EXPECT_EQ(fileBytes(program.folder + "ПОЛИГОН.plt"), expected("sample.plt", program.dir));
     // The program keeps running after a command-line build, its inputs back.
     EXPECT_TRUE(::IsWindowEnabled(form.control("button", 8, 88)));
+
+    // The result view opened by itself; closed, the result button brings it
+    // back with the same build.
+    HWND view = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (view = form.find("kordavaresultview")) != nullptr; }));
+    ::PostMessageW(view, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return !::IsWindowVisible(view); }));
+    const HWND result = form.control("button", 240, 85);
+    ASSERT_TRUE(::IsWindowEnabled(result));
+    form.click(result);
+    EXPECT_TRUE(waitFor([&] { return form.find("kordavaresultview") == view; }));
 }
 
 TEST(WindowWin32, AHandedOverTrackIsTakenAndBuildsWithTheCommandLinesBytes)
