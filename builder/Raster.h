@@ -31,7 +31,7 @@
 //   markWritten(); write() and fillColumn() mark by themselves.
 // The searches go column by column, top down: the outer walk's start search
 // (findInColumn), and the gap closing and the hole search, which read a
-// column 64 rows at a time as bit masks (cellBits, nextWrittenRow).
+// column 64 rows at a time as bit masks (inkBits, cellBits, nextWrittenRow).
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -265,6 +265,92 @@ public:
         }
         return bits;
     }
+    // Which rows of a chunk hold ink (Band or Visited), as cellBits: the
+    // ink bit is each byte's top bit, so the bytes' own sign bits give it
+    // without a compare.
+    std::uint64_t inkBits(std::int32_t x, std::int32_t firstRow) const
+    {
+        if (!contains(x, firstRow))
+            return 0;
+        const std::size_t i = index(x, firstRow);
+        if (!tileWritten(i / TileBytes))
+            return 0;
+        const std::uint8_t* c = cells_ + i;
+#if defined(__SSE2__)
+        if (rowMask_ >= 63)
+            return ink64(c);
+#endif
+        std::uint64_t bits = 0;
+        const std::int32_t rows = chunkRows();
+        for (std::int32_t k = 0; k < rows; ++k)
+            bits |= std::uint64_t((c[k] & InkBit) != 0) << k;
+        return bits;
+    }
+    // Calls visit(x, firstRow, west, own, east, above, below) for every
+    // chunk of a written tile that holds ink: own is its inkBits, west and
+    // east those of the same rows in columns x - 1 and x + 1, above and
+    // below whether the cells right above and below the chunk hold ink.
+    // Tiles are taken in order, each column by column; a tile first written
+    // by visit itself may or may not be visited. With chunks of 64 rows the
+    // cells are read in place, a tile's columns one after another, rather
+    // than each looked up by its position.
+    template <class Visit>
+    void forInkChunks(Visit&& visit) const
+    {
+        const std::size_t tiles = static_cast<std::size_t>(tilesDown_) * static_cast<std::size_t>((width_ + colMask_) >> colShift_);
+        const std::int32_t chunk = chunkRows();
+        for (std::size_t tile = nextWrittenTile(0, tiles); tile < tiles; tile = nextWrittenTile(tile + 1, tiles)) {
+            const auto tileX = static_cast<std::int32_t>(tile / static_cast<std::size_t>(tilesDown_)) << colShift_;
+            const auto tileY = static_cast<std::int32_t>(tile % static_cast<std::size_t>(tilesDown_)) << rowShift_;
+            const std::int32_t columns = std::min(colMask_ + 1, width_ - tileX);
+            const std::int32_t rows = std::min(rowMask_ + 1, height_ - tileY);
+#if defined(__SSE2__)
+            if (chunk == 64) {
+                const std::uint8_t* cells = cells_ + (tile << TileBytesShift);
+                const std::size_t across = std::size_t(1) << rowShift_; // next column
+                // The tiles beside: their columns next to this tile's, and
+                // the rows right above and below it; none when not written.
+                const std::uint8_t* west = tileX > 0 && tileWritten(tile - static_cast<std::size_t>(tilesDown_))
+                                               ? cells - (static_cast<std::size_t>(tilesDown_) << TileBytesShift) +
+                                                     (static_cast<std::size_t>(colMask_) << rowShift_)
+                                               : nullptr;
+                const std::uint8_t* east = columns == colMask_ + 1 && tileX + columns < width_ &&
+                                                   tileWritten(tile + static_cast<std::size_t>(tilesDown_))
+                                               ? cells + (static_cast<std::size_t>(tilesDown_) << TileBytesShift)
+                                               : nullptr;
+                const std::uint8_t* up = tileY > 0 && tileWritten(tile - 1) ? cells - TileBytes + rowMask_ : nullptr;
+                const std::uint8_t* down =
+                    tileY + rowMask_ + 1 < height_ && tileWritten(tile + 1) ? cells + TileBytes : nullptr;
+                for (std::int32_t base = 0; base < rows; base += 64) {
+                    const std::size_t at = static_cast<std::size_t>(base);
+                    std::uint64_t left = west ? ink64(west + at) : 0, own = ink64(cells + at);
+                    for (std::int32_t c = 0; c < columns; ++c) {
+                        const std::uint8_t* column = cells + (static_cast<std::size_t>(c) << rowShift_);
+                        const std::uint64_t right = c + 1 < columns ? ink64(column + across + at)
+                                                    : east                 ? ink64(east + at)
+                                                                           : 0;
+                        if (own != 0) {
+                            const bool above = base > 0 ? (column[at - 1] & InkBit) != 0
+                                                        : up && (up[static_cast<std::size_t>(c) << rowShift_] & InkBit) != 0;
+                            const bool below = base + 64 <= rowMask_ ? (column[at + 64] & InkBit) != 0
+                                               : down && (down[static_cast<std::size_t>(c) << rowShift_] & InkBit) != 0;
+                            visit(tileX + c, tileY + base, left, own, right, above, below);
+                        }
+                        left = own;
+                        own = right;
+                    }
+                }
+                continue;
+            }
+#endif
+            for (std::int32_t c = 0; c < columns; ++c)
+                for (std::int32_t base = tileY; base < tileY + rows; base += chunk)
+                    if (const std::uint64_t own = inkBits(tileX + c, base); own != 0)
+                        visit(tileX + c, base, inkBits(tileX + c - 1, base), own, inkBits(tileX + c + 1, base),
+                              isSet(tileX + c, base - 1), isSet(tileX + c, base + chunk));
+        }
+    }
+
     // The first row from fromRow on that lies in a written tile of column
     // x, or height() when there is none.
     std::int32_t nextWrittenRow(std::int32_t x, std::int32_t fromRow) const
@@ -298,6 +384,19 @@ private:
         }
         return end;
     }
+#if defined(__SSE2__)
+    // The ink bits of 64 bytes at a multiple of 64.
+    static std::uint64_t ink64(const std::uint8_t* c)
+    {
+        static_assert(InkBit == 0x80);
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 4; ++k)
+            bits |= std::uint64_t(static_cast<std::uint16_t>(
+                        _mm_movemask_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(c) + k))))
+                    << (16 * k);
+        return bits;
+    }
+#endif
     void fillColumnAcrossTiles(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow, int value);
     void markTile(std::size_t tile) { written_[tile / 64] |= std::uint64_t(1) << (tile % 64); }
     void release();

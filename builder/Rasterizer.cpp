@@ -29,12 +29,15 @@ using pen::RoundPen;
 // most once. The band grows by a fraction of a per mille and its edge moves
 // by at most one cell; no hole wider than one cell is touched.
 //
-// Three of four neighbours include N or S, so a cell that fills lies right
-// above or below a run of Band in its own column: the scan finds the runs'
-// ends in the tiles the pen wrote, a chunk of rows at a time as bit masks,
-// and looks only at the cell above and the cell below each, never at the
-// rest of the raster. The masks may go stale as cells fill; that is fine,
-// since a filled cell puts its own neighbours on the stack.
+// Three of four neighbours include N or S, so a cell that fills lies in or
+// right beside a chunk of its column that holds Band: the scan takes the
+// chunks of the tiles the pen wrote, 64 rows at a time as bit masks, with
+// the same rows of the columns either side, and finds the cells that may
+// fill -- Background, with three of N, S, W and E -- by bit arithmetic,
+// never reading the rest of the raster cell by cell. The band is freshly
+// drawn: its only ink is Band, so the ink bits are the Band bits. The masks
+// may go stale as cells fill; that is fine, since a filled cell puts its
+// own neighbours on the stack, and closeFrom checks every cell afresh.
 void closeOneCellGaps(Raster& raster)
 {
     auto isBand = [&](std::int32_t x, std::int32_t y) { return raster.read(x, y) == Raster::Band; };
@@ -65,42 +68,27 @@ void closeOneCellGaps(Raster& raster)
             }
         }
     };
-    const std::int32_t height = raster.height();
     const std::int32_t chunk = raster.chunkRows();
-    for (std::int32_t x = 0; x < raster.width(); ++x) {
-        for (std::int32_t base = raster.nextWrittenRow(x, 0); base < height;
-             base = raster.nextWrittenRow(x, base + chunk)) {
-            const Raster::CellBits bits = raster.cellBits(x, base);
-            const std::uint64_t band = bits.band, visited = bits.visited;
-            if (band == 0)
-                continue;
-            // A run's top has no Band above it, its end none below, the
-            // chunk's first and last rows looking into the chunks beside.
-            const std::uint64_t above = band << 1 | std::uint64_t(isBand(x, base - 1));
-            const std::uint64_t below = band >> 1 | std::uint64_t(isBand(x, base + chunk)) << (chunk - 1);
-            // Inside the chunk the masks already tell the cell's own state and
-            // both its vertical neighbours: Band on the run's side, and
-            // `far` on the other, so only its west and east are read, and
-            // only the cells that may fill go to closeFrom.
-            auto look = [&](std::int32_t row, std::uint64_t far) {
-                const std::int32_t k = row - base;
-                if (k < 0 || k >= chunk) {
-                    closeFrom(x, row);
-                    return;
-                }
-                if ((visited >> k & 1) != 0)
-                    return;
-                const bool mayFill = (far >> k & 1) != 0 ? isBand(x - 1, row) || isBand(x + 1, row)
-                                                          : isBand(x - 1, row) && isBand(x + 1, row);
-                if (mayFill)
-                    closeFrom(x, row);
-            };
-            for (std::uint64_t tops = band & ~above; tops != 0; tops &= tops - 1)
-                look(base + std::countr_zero(tops) - 1, above);
-            for (std::uint64_t ends = band & ~below; ends != 0; ends &= ends - 1)
-                look(base + std::countr_zero(ends) + 1, below);
-        }
-    }
+    const std::uint64_t chunkMask = chunk == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << chunk) - 1;
+    const std::uint64_t lastBit = std::uint64_t(1) << (chunk - 1);
+    raster.forInkChunks([&](std::int32_t x, std::int32_t base, std::uint64_t w, std::uint64_t band, std::uint64_t e,
+                            bool bandAbove, bool bandBelow) {
+        // Each row's N and S neighbours, the chunk's first and last rows
+        // looking into the chunks above and below.
+        const std::uint64_t n = (band << 1 | std::uint64_t(bandAbove)) & chunkMask;
+        const std::uint64_t s = band >> 1 | (bandBelow ? lastBit : 0);
+        // Rows beyond the raster's last have no ink, nor W or E: none of
+        // them gets three.
+        for (std::uint64_t may = ~band & ((n & s & (w | e)) | (w & e & (n | s))); may != 0; may &= may - 1)
+            closeFrom(x, base + std::countr_zero(may));
+        // The cells right above and below the chunk belong to the chunks
+        // beside, which are looked at only when they hold Band themselves:
+        // a run that ends at the chunk's edge looks across.
+        if ((band & 1) != 0 && !bandAbove)
+            closeFrom(x, base - 1);
+        if ((band & lastBit) != 0 && !bandBelow)
+            closeFrom(x, base + chunk);
+    });
 }
 
 // A track that crosses the antimeridian jumps from about +180 to about -180

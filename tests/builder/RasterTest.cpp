@@ -4,6 +4,7 @@
 #include "builder/Raster.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 #include <utility>
 #include <vector>
@@ -186,10 +187,39 @@ TEST(Raster, EveryTileShapeReadsWhatWasWritten)
                         written = std::min(written, base + k);
                 }
                 const Raster::CellBits bits = r.cellBits(x, base);
-                if (bits.band != band || bits.visited != visited || r.nextWrittenRow(x, base) != written)
+                if (bits.band != band || bits.visited != visited || r.inkBits(x, base) != (band | visited) ||
+                    r.nextWrittenRow(x, base) != written)
                     ++mismatches;
             }
         }
         EXPECT_EQ(mismatches, 0);
+
+        // Every chunk holding ink visited once, with its neighbours' ink.
+        const std::int32_t chunk = r.chunkRows();
+        auto plainInk = [&](std::int32_t x, std::int32_t base) {
+            std::uint64_t bits = 0;
+            for (std::int32_t k = 0; k < chunk && x >= 0 && x < w && base + k < h; ++k)
+                bits |= std::uint64_t(cell(x, base + k) != 0) << k;
+            return bits;
+        };
+        auto plainSet = [&](std::int32_t x, std::int32_t y) { return y >= 0 && y < h && cell(x, y) != 0; };
+        std::map<std::pair<std::int32_t, std::int32_t>, int> visits;
+        int wrong = 0;
+        r.forInkChunks([&](std::int32_t x, std::int32_t base, std::uint64_t west, std::uint64_t own,
+                           std::uint64_t east, bool above, bool below) {
+            ++visits[{x, base}];
+            if (base % chunk != 0 || own != plainInk(x, base) || west != plainInk(x - 1, base) ||
+                east != plainInk(x + 1, base) || above != plainSet(x, base - 1) || below != plainSet(x, base + chunk))
+                ++wrong;
+        });
+        int missed = 0;
+        for (std::int32_t x = 0; x < w; ++x)
+            for (std::int32_t base = 0; base < h; base += chunk)
+                if ((plainInk(x, base) != 0) != (visits.count({x, base}) == 1))
+                    ++missed;
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(missed, 0);
+        for (const auto& [at, times] : visits)
+            EXPECT_EQ(times, 1) << at.first << ", " << at.second;
     }
 }
