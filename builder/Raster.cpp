@@ -136,7 +136,7 @@ void Raster::fillColumnAcrossTiles(std::int32_t x, std::int32_t firstRow, std::i
     for (std::int32_t y = firstRow; y <= lastRow;) {
         const std::int32_t runEnd = std::min(lastRow, y | rowMask_);
         const std::size_t i = index(x, y);
-        std::memset(cells_ + i, value, static_cast<std::size_t>(runEnd - y + 1));
+        fillBytes(cells_ + i, static_cast<std::size_t>(runEnd - y + 1), value);
         if (value != Background)
             markTile(i / TileBytes);
         y = runEnd + 1;

@@ -177,7 +177,7 @@ public:
             return;
         }
         const std::size_t i = index(x, firstRow);
-        std::memset(cells_ + i, value, static_cast<std::size_t>(lastRow - firstRow + 1));
+        fillBytes(cells_ + i, static_cast<std::size_t>(lastRow - firstRow + 1), value);
         if (value != Background)
             markTile(i / TileBytes);
     }
@@ -397,6 +397,27 @@ private:
         return bits;
     }
 #endif
+    // memset, with the few bytes of a pen's typical run written inline
+    // by two overlapping stores instead of a call.
+    static void fillBytes(std::uint8_t* c, std::size_t n, int value)
+    {
+        const std::uint64_t bytes = 0x0101010101010101u * static_cast<std::uint8_t>(value);
+        if (n > 16) {
+            std::memset(c, value, n);
+        } else if (n >= 8) {
+            std::memcpy(c, &bytes, 8);
+            std::memcpy(c + n - 8, &bytes, 8);
+        } else if (n >= 4) {
+            const auto four = static_cast<std::uint32_t>(bytes);
+            std::memcpy(c, &four, 4);
+            std::memcpy(c + n - 4, &four, 4);
+        } else if (n > 0) {
+            const auto one = static_cast<std::uint8_t>(value);
+            c[0] = one;
+            c[n / 2] = one;
+            c[n - 1] = one;
+        }
+    }
     void fillColumnAcrossTiles(std::int32_t x, std::int32_t firstRow, std::int32_t lastRow, int value);
     void markTile(std::size_t tile) { written_[tile / 64] |= std::uint64_t(1) << (tile % 64); }
     void release();

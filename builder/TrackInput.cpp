@@ -388,9 +388,14 @@ void Potok::alertGaps()
         const TrackPoint& a = points[i - 1];
         const TrackPoint& b = points[i];
         const double dy = static_cast<double>(b.y) - a.y;
+        const double across = static_cast<double>(ground::wrapLongitude(static_cast<std::int64_t>(b.x) - a.x));
+        // The scale is at most 1: a step shorter than the limit unscaled,
+        // by a margin far beyond the rounding of either sum, is no gap, and
+        // needs no cosine. Nearly every step of a track is one.
+        if (across * across + dy * dy < limit * limit * (1 - 1e-9))
+            continue;
         const double midLatitude = (static_cast<double>(a.y) + b.y) / 2e6 * (std::numbers::pi / 180.0);
-        const double dx = static_cast<double>(ground::wrapLongitude(static_cast<std::int64_t>(b.x) - a.x)) *
-                          std::cos(midLatitude);
+        const double dx = across * std::cos(midLatitude);
         const double micro = std::hypot(dx, dy);
         if (!(micro > limit))
             continue;

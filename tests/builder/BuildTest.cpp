@@ -150,3 +150,36 @@ TEST(Build, EndsAsTheJobWouldWithoutAFile)
     EXPECT_EQ(whole.outcome, BuildOutcome::Completed);
     EXPECT_FALSE(whole.zones.outer.empty());
 }
+
+// A step longer than GapBandWidths band widths on the ground is said; the
+// ground measure scales the longitude step by the cosine of the latitude,
+// so at 60 degrees a step east counts half. Steps either side of the limit
+// both ways.
+TEST(Build, GapsAreStepsLongerThanTheLimitOnTheGround)
+{
+    const BuildParameters params;
+    const std::int32_t limit = GapBandWidths * params.bandWidth * params.resolution; // micro-degrees
+    const std::int32_t lat = 60000000, lon = 37000000;
+    const struct {
+        const char* name;
+        std::int32_t east, north;
+        bool gap;
+    } cases[] = {
+        {"north, just short", 0, limit - 1, false},
+        {"north, just beyond", 0, limit + 1, true},
+        {"east, beyond unscaled, short on the ground", limit * 3 / 2, 0, false},
+        {"east, beyond on the ground", limit * 21 / 10, 0, true},
+        {"diagonal, short", limit * 7 / 10, limit * 7 / 10, false},
+    };
+    for (const auto& c : cases) {
+        ReadTrack track;
+        track.partStarts = {0};
+        track.points = {{lon, lat}, {lon + c.east, lat + c.north}};
+        RecordingStatus status;
+        build(track, params, &status);
+        int gaps = 0;
+        for (const std::string& line : status.lines)
+            gaps += line.find("Разрыв") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(gaps, c.gap ? 1 : 0) << c.name;
+    }
+}
