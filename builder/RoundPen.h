@@ -45,7 +45,8 @@ struct Cell {
 // Band already, so the band is cell for cell the one every line painted in
 // full would give, with each band cell written about once instead of once
 // per line that covers it. A short line's runs are worked out once per step
-// and shifted into place (lineByShape).
+// and shifted into place (lineByShape); inside the raster, where nothing is
+// cut, it compares them with the last line's in place, without a copy.
 class RoundPen {
 public:
     RoundPen(Raster& raster, std::int64_t width) : raster_(raster), width_(width), reach_(width / 2 + 1)
@@ -87,6 +88,7 @@ private:
     template <class Int>
     void lineIn(Cell a, Cell b)
     {
+        takePendingRuns();
         const std::int64_t x0 = std::max<std::int64_t>(std::min(a.x, b.x) - reach_, 0);
         const std::int64_t x1 = std::min<std::int64_t>(std::max(a.x, b.x) + reach_, raster_.width() - 1);
         current_.resize(static_cast<std::size_t>(std::max<std::int64_t>(x1 - x0 + 1, 0)));
@@ -102,34 +104,78 @@ private:
     // Rows and columns follow from integers that do not change with the
     // shift, so a shifted run is the run worked out in place.
     static constexpr std::int64_t ShapeReach = 8;
+    struct Shape {
+        std::vector<Run> runs; // from column firstColumn on, relative to the line's start
+        std::int64_t firstColumn = 0;
+        std::int64_t top = 0, bottom = -1; // the rows its runs reach
+    };
+
     void lineByShape(Cell a, Cell b)
     {
         const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
-        std::vector<Run>& shape =
-            shapes_[static_cast<std::size_t>((dx + ShapeReach) * (2 * ShapeReach + 1) + dy + ShapeReach)];
-        const std::int64_t firstColumn = std::min<std::int64_t>(dx, 0) - reach_;
-        if (shape.empty()) {
+        Shape& shape = shapes_[static_cast<std::size_t>((dx + ShapeReach) * (2 * ShapeReach + 1) + dy + ShapeReach)];
+        if (shape.runs.empty()) {
+            shape.firstColumn = std::min<std::int64_t>(dx, 0) - reach_;
             const std::int64_t lastColumn = std::max<std::int64_t>(dx, 0) + reach_;
-            shape.resize(static_cast<std::size_t>(lastColumn - firstColumn + 1));
-            runsOf<std::int64_t>({0, 0}, {dx, dy}, firstColumn, lastColumn, shape.data());
+            shape.runs.resize(static_cast<std::size_t>(lastColumn - shape.firstColumn + 1));
+            runsOf<std::int64_t>({0, 0}, {dx, dy}, shape.firstColumn, lastColumn, shape.runs.data());
             // An empty run as {1, 0}: still empty once shifted by any row.
-            for (Run& run : shape)
-                if (run.top > run.bottom)
+            for (Run& run : shape.runs) {
+                if (run.top > run.bottom) {
                     run = {1, 0};
+                } else {
+                    shape.top = std::min(shape.top, run.top);
+                    shape.bottom = std::max(shape.bottom, run.bottom);
+                }
+            }
         }
-        const std::int64_t first = a.x + firstColumn;
+        const std::int64_t first = a.x + shape.firstColumn;
+        const std::int64_t last = first + static_cast<std::int64_t>(shape.runs.size()) - 1;
+        if (first >= 0 && last < raster_.width() && a.y + shape.top >= 0 && a.y + shape.bottom < raster_.height()) {
+            // Wholly inside: no run is cut, so the shape's runs are the
+            // line's, and they stand for the last line's runs until a line
+            // that cuts or works out its own needs them (takePendingRuns).
+            const Run* lastRuns = previous_.data();
+            std::int64_t lastX0 = previousX0_, lastCount = static_cast<std::int64_t>(previous_.size()), lastRow = 0;
+            if (pendingShape_) {
+                lastRuns = pendingShape_->runs.data();
+                lastX0 = pendingStart_.x + pendingShape_->firstColumn;
+                lastCount = static_cast<std::int64_t>(pendingShape_->runs.size());
+                lastRow = pendingStart_.y;
+            }
+            const Run* run = shape.runs.data();
+            for (std::int64_t x = first; x <= last; ++x, ++run)
+                paintNew(x, run->top + a.y, run->bottom + a.y, lastRuns, lastX0, lastCount, lastRow);
+            pendingShape_ = &shape;
+            pendingStart_ = a;
+            return;
+        }
+        takePendingRuns();
         const std::int64_t x0 = std::max<std::int64_t>(first, 0);
-        const std::int64_t x1 = std::min<std::int64_t>(first + static_cast<std::int64_t>(shape.size()) - 1,
-                                                       raster_.width() - 1);
+        const std::int64_t x1 = std::min<std::int64_t>(last, raster_.width() - 1);
         current_.resize(static_cast<std::size_t>(std::max<std::int64_t>(x1 - x0 + 1, 0)));
         if (x0 <= x1) {
-            const Run* from = shape.data() + (x0 - first);
+            const Run* from = shape.runs.data() + (x0 - first);
             for (Run& run : current_) {
                 run = {from->top + a.y, from->bottom + a.y};
                 ++from;
             }
         }
         paintRuns(x0, x1);
+    }
+
+    // Puts the runs of the last line, drawn wholly inside from its shape,
+    // into previous_ as paintRuns would have left them.
+    void takePendingRuns()
+    {
+        if (!pendingShape_)
+            return;
+        const std::vector<Run>& runs = pendingShape_->runs;
+        previous_.resize(runs.size());
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            previous_[k] = {runs[k].top + pendingStart_.y, runs[k].bottom + pendingStart_.y};
+        previousX0_ = pendingStart_.x + pendingShape_->firstColumn;
+        pendingShape_ = nullptr;
     }
 
     // The runs of the line from a to b in columns x0..x1 (x0 <= x1), not
@@ -207,24 +253,28 @@ private:
             Run& run = current_[static_cast<std::size_t>(x - x0)];
             run.top = std::max<std::int64_t>(run.top, 0);
             run.bottom = std::min<std::int64_t>(run.bottom, lastRow);
-            paintNew(x, run.top, run.bottom);
+            paintNew(x, run.top, run.bottom, previous_.data(), previousX0_,
+                     static_cast<std::int64_t>(previous_.size()), 0);
         }
         std::swap(previous_, current_);
         previousX0_ = x0;
     }
 
     // Writes the rows of column x's run that the last line's run in that
-    // column did not cover.
-    __attribute__((always_inline)) void paintNew(std::int64_t x, std::int64_t top, std::int64_t bottom)
+    // column did not cover: the last line's runs are lastRuns[0..lastCount)
+    // from column lastX0 on, each lastRow rows further down.
+    __attribute__((always_inline)) void paintNew(std::int64_t x, std::int64_t top, std::int64_t bottom,
+                                                 const Run* lastRuns, std::int64_t lastX0, std::int64_t lastCount,
+                                                 std::int64_t lastRow)
     {
         if (top > bottom)
             return;
-        const std::int64_t i = x - previousX0_;
-        if (i >= 0 && i < static_cast<std::int64_t>(previous_.size())) {
-            const Run last = previous_[static_cast<std::size_t>(i)];
+        const std::int64_t i = x - lastX0;
+        if (i >= 0 && i < lastCount) {
+            const Run last = lastRuns[i];
             if (last.top <= last.bottom) {
-                fill(x, top, std::min(bottom, last.top - 1));
-                fill(x, std::max(top, last.bottom + 1), bottom);
+                fill(x, top, std::min(bottom, last.top + lastRow - 1));
+                fill(x, std::max(top, last.bottom + lastRow + 1), bottom);
                 return;
             }
         }
@@ -314,8 +364,11 @@ private:
     std::vector<Run> previous_, current_;
     std::int64_t previousX0_ = 0;
     // The runs of each short step, made when the step is first drawn.
-    std::vector<std::vector<Run>> shapes_ =
-        std::vector<std::vector<Run>>((2 * ShapeReach + 1) * (2 * ShapeReach + 1));
+    std::vector<Shape> shapes_ = std::vector<Shape>((2 * ShapeReach + 1) * (2 * ShapeReach + 1));
+    // The last line's runs when it was drawn wholly inside from a shape:
+    // the shape's, from pendingStart_; previous_ does not hold them yet.
+    const Shape* pendingShape_ = nullptr;
+    Cell pendingStart_;
 };
 
 } // namespace pen
