@@ -425,31 +425,37 @@ int runTrack(const CliOptions& o, std::FILE* out, std::FILE* err, bool errIsTerm
 
     CliStatus status(err, errIsTerminal);
 
-    // --resolution auto: a first try from the track, then coarser ones while
-    // a build still hits a limit. Every try writes the output file afresh, so
-    // the file holds the last one's zones; exports and the summary come from
-    // that one alone.
     CliOptions built = o;
     std::optional<TuneChoice> tuned;
     if (o.tune) {
         tuned = tuneBandWidths(o, received, trips, errIsTerminal, err);
         built.bandWidth = tuned->bandWidth;
     }
-    std::unique_ptr<BuildRun> run;
+    // --resolution auto: a first try from the track, then finer or coarser
+    // ones, each built in memory from the track read once here: the output
+    // file is not touched and the tries print only their `resolution:`
+    // lines (the bar moves on a terminal). The one chosen is then built as
+    // --resolution N builds it, so its file, lines, exports and summary are
+    // that build's. A track that cannot be read is tried at no resolution:
+    // the build at the minimum says why, in a plain build's words.
     std::optional<AutoResolutionResult> chosen;
     if (o.autoResolution) {
-        chosen = buildAtAutoResolution(
-            {o, o.minResolution, o.input, received},
-            [&](int resolution) -> const BuiltZones& {
-                built.resolution = resolution;
-                run.reset();
-                run = runBuild(built, received, status, err);
-                return run->built;
-            },
-            [&](const ResolutionStep& step) { printStep(err, step); });
-    } else {
-        run = runBuild(built, received, status, err);
+        CliStatus quiet(err, errIsTerminal, true);
+        std::optional<ReadTrack> track;
+        std::string error;
+        if (!received)
+            track = readTrackFile(o.input, o.part, ogrTrackReader(), error);
+        else if (o.part <= 1)
+            track = readReceivedTrack(*received);
+        chosen = buildAtAutoResolution({built, o.minResolution}, track, &quiet, nullptr,
+                                       [&](const ResolutionStep& step) {
+                                           quiet.clearBar();
+                                           printStep(err, step);
+                                       });
+        quiet.clearBar();
+        built.resolution = chosen->resolution;
     }
+    const std::unique_ptr<BuildRun> run = runBuild(built, received, status, err);
     const Potok& job = run->job;
     const BuiltZones& zones = run->built;
 

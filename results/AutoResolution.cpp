@@ -7,17 +7,13 @@
 #include "builder/Raster.h"
 #include "builder/RasterFrame.h"
 #include "builder/TrackRead.h"
-#include "formats/OgrFormats.h"
-#include "platform/FileHandle.h"
-#include "platform/FileKind.h"
-#include "platform/Paths.h"
 #include "values/GroundScale.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -28,39 +24,15 @@ int evenUp(std::int64_t value)
 
 } // namespace
 
-std::optional<ResolutionEstimate> estimateResolution(const AutoResolutionRequest& request)
+std::optional<ResolutionEstimate> estimateResolution(const ReadTrack& track, const BuildParameters& o,
+                                                     int minResolution)
 {
-    const BuildParameters& o = request.parameters;
-    const ReceivedTrack& received = request.received;
-    // The build's own reader, first point and bounds, on this thread.
-    std::optional<ReadTrack> read;
-    const ForeignTrackReader gis = ogrTrackReader();
-    std::string refusal;
-    if (received) {
-        // A block is one part.
-        if (o.part > 1)
-            return std::nullopt;
-        read = readReceivedTrack(*received);
-    } else if (gis.reads(request.input)) {
-        ForeignTrack foreign;
-        std::string error;
-        if (!gis.read(request.input, foreign, error) || o.part > static_cast<std::int64_t>(foreign.partStarts.size()))
-            return std::nullopt;
-        if (!platform::FileHandle(platform::openForReading(request.input, refusal)))
-            return std::nullopt;
-        read = readForeignTrack(foreign, o.part, gis);
-    } else {
-        // So is a PLT file.
-        if (o.part > 1)
-            return std::nullopt;
-        const platform::FileHandle input(platform::openForReading(request.input, refusal));
-        if (!input)
-            return std::nullopt;
-        read = readPltTrack(input.get());
-    }
-    if (read->points.empty())
+    if (track.points.empty())
         return std::nullopt;
-    const TrackExtent extent = trackExtent(read->points, read->pointCount());
+    // The extent unwraps a track across the antimeridian in place, as the
+    // build does; the tries still take the track as read.
+    std::vector<TrackPoint> points = track.points;
+    const TrackExtent extent = trackExtent(points, track.pointCount());
     const auto sizeAt = [&](int resolution, std::int64_t& width, std::int64_t& height) {
         rasterSizeFor(extent, resolution, o.bandWidth, o.earthCurvature, width, height);
     };
@@ -69,7 +41,7 @@ std::optional<ResolutionEstimate> estimateResolution(const AutoResolutionRequest
     // them, and its outline's steps (builder/OutlineSteps.h).
     const double factor = o.earthCurvature ? ground::longitudeFactor(extent.meanLatitude) : 1.0;
     const std::span<const TrackPoint> p =
-        std::span<const TrackPoint>(read->points).subspan(static_cast<std::size_t>(extent.firstIndex));
+        std::span<const TrackPoint>(points).subspan(static_cast<std::size_t>(extent.firstIndex));
     double onGround = 0;
     const auto segment = [&](std::size_t a, std::size_t b) {
         onGround += std::hypot((static_cast<double>(p[b].x) - p[a].x) * factor, static_cast<double>(p[b].y) - p[a].y);
@@ -85,7 +57,7 @@ std::optional<ResolutionEstimate> estimateResolution(const AutoResolutionRequest
     const auto steps = [&](int resolution) { return static_cast<std::int64_t>(std::ceil(stepsAtUnit / resolution)); };
     // Rasters shrink as the resolution grows: the first that fits is the floor.
     std::int64_t width = 0, height = 0;
-    for (e.finestFitting = request.minResolution;; e.finestFitting += 2) {
+    for (e.finestFitting = minResolution;; e.finestFitting += 2) {
         if (e.finestFitting > ResolutionRange.hi) {
             e.finestFitting = ResolutionRange.hi;
             e.rasterFits = false;
@@ -125,15 +97,16 @@ std::optional<int> ResolutionSearch::next(int resolution, bool closed, std::int6
     return finer;
 }
 
-AutoResolutionResult buildAtAutoResolution(const AutoResolutionRequest& request,
-                                           const std::function<const BuiltZones&(int resolution)>& build,
+AutoResolutionResult buildAtAutoResolution(const AutoResolutionRequest& request, const std::optional<ReadTrack>& track,
+                                           StatusSink* tries, const std::atomic<bool>* cancel,
                                            const std::function<void(const ResolutionStep&)>& report)
 {
     int resolution = request.minResolution;
     ResolutionSearch search(request.minResolution);
     {
         ResolutionStep first;
-        first.estimate = estimateResolution(request);
+        if (track)
+            first.estimate = estimateResolution(*track, request.parameters, request.minResolution);
         if (first.estimate) {
             resolution = first.estimate->resolution;
             search = ResolutionSearch(first.estimate->finestFitting);
@@ -142,39 +115,57 @@ AutoResolutionResult buildAtAutoResolution(const AutoResolutionRequest& request,
         first.resolution = resolution;
         report(first);
     }
-    const BuiltZones* job = &build(resolution);
-    // Why the last try is the result: the finest try that hit a limit, or
-    // what bounds the search from below.
+    // What the search keeps of a try: the zones themselves go as soon as it
+    // ends, so that a try holds no more memory than one build.
+    struct Try {
+        BuildLimit limit;
+        bool closed = false;
+        std::int64_t steps = 0;
+    };
+    const auto tryAt = [&](int at) {
+        Try t;
+        if (!track)
+            return t;
+        BuildParameters parameters = request.parameters;
+        parameters.resolution = at;
+        const BuiltZones built = build(*track, parameters, tries, cancel);
+        t.limit = limitHit(built);
+        t.closed = built.outerWalk.end == WalkEnd::Closed;
+        t.steps = built.outerWalk.steps;
+        return t;
+    };
+    const auto cancelled = [&] { return cancel && cancel->load(); };
+    Try last = tryAt(resolution);
+    // Why the chosen one: the finest try that hit a limit, or what bounds the
+    // search from below.
     std::optional<int> limitedFiner;
     BuildLimit limitedWhy;
     for (;;) {
-        BuildLimit limit = limitHit(*job);
-        const bool closed = job->outerWalk.end == WalkEnd::Closed;
         // A build that failed otherwise (no points, a table error) fails at
         // any resolution.
-        if (limit.empty() && !closed)
+        if ((last.limit.empty() && !last.closed) || cancelled())
             break;
-        if (!limit.empty()) {
+        if (!last.limit.empty()) {
             limitedFiner = resolution;
-            limitedWhy = limit;
+            limitedWhy = last.limit;
         }
-        const std::optional<int> next = search.next(resolution, limit.empty(), job->outerWalk.steps);
+        const std::optional<int> next = search.next(resolution, last.limit.empty(), last.steps);
         if (!next)
             break;
         ResolutionStep step;
         step.kind = *next < resolution ? ResolutionStep::Kind::Finer : ResolutionStep::Kind::Coarser;
         step.resolution = resolution;
         step.next = next;
-        step.steps = job->outerWalk.steps;
-        step.limit = std::move(limit);
+        step.steps = last.steps;
+        step.limit = std::move(last.limit);
         report(step);
         resolution = *next;
-        job = &build(resolution);
+        last = tryAt(resolution);
     }
 
     AutoResolutionResult result;
     result.resolution = resolution;
-    result.limit = limitHit(*job);
+    result.limit = std::move(last.limit);
     if (!result.limit.empty()) {
         result.why = AutoResolutionResult::Why::LimitHit;
     } else if (limitedFiner && *limitedFiner < resolution) {

@@ -11,20 +11,20 @@
 // coarse; the outline of that first build sets the next try (ResolutionSearch).
 #include "builder/BuildParameters.h"
 #include "builder/OutlineSteps.h"
+#include "builder/StatusSink.h"
+#include "builder/TrackRead.h"
 #include "builder/Types.h"
 #include "results/CutZones.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string>
 
-// What the search needs besides the builds themselves.
+// What the search needs besides the track.
 struct AutoResolutionRequest {
     BuildParameters parameters; // the build's; the resolution is the search's
     int minResolution = ResolutionRange.lo;
-    std::string input;          // the track file; unused for a handed-over block
-    ReceivedTrack received;
 };
 
 struct ResolutionEstimate {
@@ -36,10 +36,10 @@ struct ResolutionEstimate {
     bool rasterFits = true;       // false: no resolution in range gives a raster that fits
 };
 
-// Reads the track as the build reads it (the same reader, first point and
-// bounds), writing nothing; none when it cannot be read or has no points,
-// which the build itself then reports.
-std::optional<ResolutionEstimate> estimateResolution(const AutoResolutionRequest& request);
+// From the track as a build reads it (builder/TrackRead.h): its first point
+// and bounds. None when it has no points, which the build itself then reports.
+std::optional<ResolutionEstimate> estimateResolution(const ReadTrack& track, const BuildParameters& parameters,
+                                                     int minResolution);
 
 // The tries after the first. A build that closed tells how long its outline
 // was, and outlines scale with 1 / resolution, so the finest resolution that
@@ -86,7 +86,7 @@ struct ResolutionStep {
     BuildLimit limit;
 };
 
-// Why the last try is the result.
+// The resolution chosen, and why.
 struct AutoResolutionResult {
     enum class Why {
         LimitHit,     // the last try hit `limit` itself: no resolution in reach avoids it
@@ -95,15 +95,23 @@ struct AutoResolutionResult {
         RasterFits,   // the finest whose raster fits
         StepLimit,    // the finest whose outline the track's length keeps within the step limit
     };
-    int resolution = 0; // the last try's, whose build is the result
+    int resolution = 0; // the last try's
     Why why = Why::StepLimit;
     int limitedAt = 0;
     BuildLimit limit;
 };
 
-// Runs the tries: `build` builds at a resolution and returns what it built,
-// which stays valid until the next call; `report` hears each step. The last
-// build `build` returned is the result.
-AutoResolutionResult buildAtAutoResolution(const AutoResolutionRequest& request,
-                                           const std::function<const BuiltZones&(int resolution)>& build,
+// Runs the tries on this thread, each built in memory (builder/Build.h) from
+// `track`, which is read once for them all: no file is written, and the
+// tries' status calls go to `tries` when given (a front shows its progress
+// bar there, not their lines). `cancel` is polled as a build polls it; once
+// it holds true the search stops at the try under way. `report` hears each
+// step. `track` is none when it could not be read: no try is built, and the
+// result is the minimum, whose own build then says why.
+//
+// The result names the resolution; the front builds it once more as an
+// ordinary build (its output file, its status lines), so that what it
+// writes is what a build at that resolution writes.
+AutoResolutionResult buildAtAutoResolution(const AutoResolutionRequest& request, const std::optional<ReadTrack>& track,
+                                           StatusSink* tries, const std::atomic<bool>* cancel,
                                            const std::function<void(const ResolutionStep&)>& report);

@@ -13,6 +13,14 @@
 #include <functional>
 #include <map>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 
 using namespace testing_support;
 
@@ -620,4 +628,66 @@ TEST(Cli, ControlCharactersInNamesKeepEveryStatusOnOneLine)
                     line.starts_with("inner: ") || line.starts_with("export: ") || line.starts_with("summary: "))
             << line;
     }
+}
+
+// --resolution auto builds its tries in memory: an output file from before
+// stays as it was while they run (a try cut short at a limit no longer
+// replaces it) and only the build of the resolution chosen replaces it. The
+// run is stopped at each `resolution:` line it prints to look at the file.
+TEST(Cli, AutoResolutionLeavesAnEarlierOutputAloneWhileItTries)
+{
+    TempDir dir;
+    const std::string road = cli_process::generatedTrack(
+        dir, "road.plt", {.kind = trackgen::TrackKind::Road, .pointCount = 3000, .spanDegrees = 1.2, .seed = 1},
+        "Long road");
+    const std::string earlier = "an earlier build's zones\n";
+    const std::string out = dir.write("out.plt", earlier);
+
+    int errPipe[2];
+    ASSERT_EQ(::pipe(errPipe), 0);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    ::posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+    ::posix_spawn_file_actions_addclose(&actions, errPipe[1]);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {KORDAVA_CLI_PATH, "--resolution", "auto", road, out};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(errPipe[1]);
+    ASSERT_EQ(spawned, 0);
+
+    std::FILE* err = ::fdopen(errPipe[0], "r");
+    ASSERT_NE(err, nullptr);
+    std::string log;
+    int steps = 0;
+    char line[4096];
+    while (std::fgets(line, sizeof line, err)) {
+        log += line;
+        if (!std::string(line).starts_with("resolution: "))
+            continue;
+        ++steps;
+        int stopped = 0;
+        ::kill(pid, SIGSTOP);
+        if (::waitpid(pid, &stopped, WUNTRACED) != pid || !WIFSTOPPED(stopped)) {
+            ADD_FAILURE() << "the run ended at a resolution: line\n" << log;
+            pid = 0;
+            break;
+        }
+        EXPECT_EQ(readFile(out), earlier) << log;
+        ::kill(pid, SIGCONT);
+    }
+    std::fclose(err);
+    ASSERT_NE(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    // The first line, and one after a try at least.
+    EXPECT_GE(steps, 2) << log;
+    EXPECT_TRUE(readFile(out).starts_with("OziExplorer Track Point File")) << log;
 }

@@ -78,6 +78,54 @@ TEST(CliIncomplete, AutoResolutionBuildsTheFinestThatCloses)
     EXPECT_TRUE(fileExists(wkt));
 }
 
+// The tries are built in memory and only the resolution chosen is written:
+// after the `resolution:` lines come the lines of --resolution N at that
+// resolution, its output file and its exports byte for byte. The one line
+// that differs on purpose: no advice to change a resolution chosen for the
+// track.
+TEST(CliIncomplete, AutoResolutionWritesWhatTheBuildAtTheChosenResolutionWrites)
+{
+    TempDir dir;
+    const std::string road = longRoad(dir), out = dir.path("out.plt"), geojson = dir.path("z.geojson");
+    const auto tried = cli_process::run(dir, {"--resolution", "auto", "--export", geojson, road, out});
+    EXPECT_EQ(tried.status, 0) << tried.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(tried.err, m, std::regex("\nsummary: built( at resolution (\\d+) \\(auto: [^)]+\\));")))
+        << tried.err;
+    const std::string why = m[1], chosen = m[2];
+    std::string steps, afterSteps;
+    for (std::size_t at = 0; at < tried.err.size();) {
+        const std::size_t lineEnd = tried.err.find('\n', at);
+        const std::size_t end = lineEnd == std::string::npos ? tried.err.size() : lineEnd + 1;
+        const std::string line = tried.err.substr(at, end - at);
+        if (line.starts_with("resolution: "))
+            steps += line;
+        else
+            afterSteps += line;
+        EXPECT_TRUE(!line.starts_with("resolution: ") || afterSteps.empty()) << "a try's line came after the tries: "
+                                                                               << tried.err;
+        at = end;
+    }
+    // This road takes more than one try.
+    EXPECT_TRUE(contains(steps, "; trying ")) << steps;
+    const std::string triedPlt = readFile(out), triedGeojson = readFile(geojson);
+
+    const auto plain = cli_process::run(dir, {"--resolution", chosen, "--export", geojson, road, out});
+    EXPECT_EQ(plain.status, tried.status);
+    EXPECT_EQ(readFile(out), triedPlt);
+    EXPECT_EQ(readFile(geojson), triedGeojson);
+    std::string expected = plain.err;
+    for (int hint : {50, 100}) {
+        const std::string advice = statusLine(StatusKind::Alert, texts::useResolution(hint)) + "\n";
+        if (const std::size_t at = expected.find(advice); at != std::string::npos)
+            expected.erase(at, advice.size());
+    }
+    const std::size_t summary = expected.find("summary: built;");
+    ASSERT_NE(summary, std::string::npos) << plain.err;
+    expected.insert(summary + std::string("summary: built").size(), why);
+    EXPECT_EQ(afterSteps, expected);
+}
+
 TEST(CliIncomplete, AutoResolutionStopsAtTheCoarsestWhenNoRasterFits)
 {
     TempDir dir;
