@@ -109,14 +109,21 @@ TEST(Cli, FailuresPrintTheirStatusLineAndExitOne)
          logLine(StatusKind::Output, texts::EarlierFileKept), true, "earlier\r\n"},
         {"raster too large over an earlier file", {farApart, dir.write("o7.plt", "earlier\r\n")},
          logLine(StatusKind::Output, texts::EarlierFileKept), true, "earlier\r\n"},
+        // The automatic resolution reads the track for its tries; when it
+        // cannot, the build at the minimum says so as a plain build does.
+        {"missing input, auto resolution", {"--resolution", "auto", dir.path("nope.plt"), dir.path("o9.plt")},
+         "resolution: trying 10\n" + logLine(StatusKind::Input, texts::InputNotOpened), false, ""},
+        {"short input over an earlier file, auto resolution",
+         {"--resolution", "auto", shortFile, dir.write("o10.plt", "earlier\r\n")},
+         logLine(StatusKind::Output, texts::EarlierFileKept), true, "earlier\r\n"},
     };
     for (const auto& c : cases) {
         const cli_process::Result r = cli_process::run(dir, c.args);
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_TRUE(contains(r.err, c.line)) << c.name << "\n" << r.err;
-        EXPECT_EQ(fileExists(c.args[1]), c.outputExists) << c.name;
+        EXPECT_EQ(fileExists(c.args.back()), c.outputExists) << c.name;
         if (c.outputExists) {
-            EXPECT_EQ(readFile(c.args[1]), c.outputBytes) << c.name;
+            EXPECT_EQ(readFile(c.args.back()), c.outputBytes) << c.name;
         }
     }
 }
