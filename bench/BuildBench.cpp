@@ -227,7 +227,6 @@ void stagesBenchmark(benchmark::State& state, bench::Case c)
         auto job = bench::makeJob(track);
         job->inputFile = std::fopen(job->inputName.c_str(), "rb");
         job->outputFile = std::fopen(job->outputName.c_str(), "wb");
-        job->runLength = 0;
         Raster raster;
 
         // The steps in the order Execute() runs them.
@@ -248,11 +247,11 @@ void stagesBenchmark(benchmark::State& state, bench::Case c)
         }
 
         start = Clock::now();
-        job->traceOuterZone(raster);
+        const bool outerFailed = job->traceOuterZone(raster).stepCount == 1;
         outer += millisecondsSince(start);
 
         start = Clock::now();
-        if (job->stepCount != 1)
+        if (!outerFailed)
             job->traceInnerZones(raster);
         inner += millisecondsSince(start);
 

@@ -13,6 +13,7 @@
 // below decides, and a mask without a row ends the walk as a table error even
 // where the rule would name a single move (41, 254). The rows are what binds.
 #include "builder/Walk.h"
+#include "builder/ZoneWalk.h"
 
 #include <cstdint>
 
@@ -51,3 +52,22 @@ inline constexpr outline_walk::Table Transitions = outline_walk::makeTable({
 });
 
 } // namespace outer_zone
+
+// What the outer walk walked.
+struct OuterZoneWalk {
+    WalkReport report;
+    // The outer zone's vertices as written; none without buildOuter.
+    WalkedRing ring;
+    // As the walk left its counter: 1 after a walk that failed (a table
+    // error, or a raster without band), else the steps made plus one.
+    std::int32_t stepCount = 0;
+    CellPos start; // where the walk began
+    CellPos last;  // where it stood when it ended
+    std::uint32_t lastMask = 0; // that cell's neighbour mask
+    bool closed() const { return report.end == WalkEnd::Closed; }
+};
+
+// Walks the band's outline clockwise from the topmost Band cell of its
+// leftmost column, handing each vertex of the outer zone to `sink` as it is
+// written, and marks the cells stood on Visited where buildInner is set.
+OuterZoneWalk traceOuterZone(Raster& raster, const WalkSetup& setup, ZoneSink& sink, WalkStatus& status);

@@ -12,7 +12,6 @@
 // The search itself changes no cell; only the zone traces write Visited.
 #include "builder/InnerZones.h"
 
-#include "builder/Potok.h"
 #include "builder/WalkStep.h"
 
 #include <bit>
@@ -82,16 +81,17 @@ std::int32_t nextHoleTop(const Raster& raster, std::int32_t x, std::int32_t from
 
 } // namespace
 
-void Potok::traceInnerZones(Raster& raster)
+InnerZonesWalk traceInnerZones(Raster& raster, const WalkSetup& setup, ZoneSink& sink, WalkStatus& status)
 {
+    InnerZonesWalk result;
+    ZoneWalk walk(setup, sink, status);
+    const std::atomic<bool>& stop = *setup.stop;
     const std::int32_t width = raster.width();
     // Written as the last value of every point line: 1 on a zone's first line,
     // which with its code 1 opens a new segment of the polygon.
     std::int32_t firstPointFlag = 0;
     CellSet stoodOn;
-    innerWalk = {};
     int zonesTraced = 0;
-    tracingInner_ = true;
 
     // Traces the zone whose start cell is (curX, curY), the Band cell above a
     // hole's top cell. The band stays on the right, so the first move goes
@@ -99,85 +99,95 @@ void Potok::traceInnerZones(Raster& raster)
     // the zone ends the whole search: cancel, a table error, or the step
     // limit.
     auto traceZone = [&]() -> bool {
-        startX = curX;
-        startY = curY;
-        runLength = 0;
-        outBreakCode = 1;
+        walk.startX = walk.curX;
+        walk.startY = walk.curY;
+        walk.runLength = 0;
+        walk.outBreakCode = 1;
         firstPointFlag = 1;
-        stepCount = 1;
+        walk.stepCount = 1;
         stoodOn.clear();
         // The start and every cell moved onto (WalkStep.h).
-        stoodOn.insert({startX, startY});
-        const std::int64_t linesBefore = pointLinesWritten;
+        stoodOn.insert({walk.startX, walk.startY});
+        result.rings.emplace_back();
+        walk.ring = &result.rings.back();
         ++zonesTraced;
         std::int64_t moves = 0;
         bool cancelled = false;
         bool tableError = false;
         for (;;) {
-            ++stepCount;
+            ++walk.stepCount;
             // A cancelled step still runs to its end, point line included.
-            if (stopRequested()) {
-                stepCount = 1;
+            if (stop.load(std::memory_order_relaxed)) {
+                walk.stepCount = 1;
                 cancelled = true;
             }
-            raster.write(curX, curY, Raster::Visited);
-            if (walkStep(raster, inner_zones::Transitions, stoodOn))
+            raster.write(walk.curX, walk.curY, Raster::Visited);
+            if (walk.walkStep(raster, inner_zones::Transitions, stoodOn))
                 ++moves;
             else
                 tableError = true;
 
-            const CellPos cell{curX, curY};
-            if (filterInner == 1)
-                filterRunCell(raster, cell, innerFilterStrength, innerFilterStrength + 1, innerFilterStrength + 2,
-                              firstPointFlag);
+            const CellPos cell{walk.curX, walk.curY};
+            if (setup.filterInner)
+                walk.filterRunCell(cell, setup.innerStrength, setup.innerStrength + 1, setup.innerStrength + 2,
+                                   firstPointFlag);
             else
-                writeCellPoint(raster, cell, firstPointFlag);
-            outBreakCode = 0;
+                walk.writeCellPoint(cell, firstPointFlag);
+            walk.outBreakCode = 0;
             firstPointFlag = 0;
 
-            if (stepCount == 1 || stepCount > inner_zones::StepLimit)
+            if (walk.stepCount == 1 || walk.stepCount > inner_zones::StepLimit)
                 break;
-            if (curX == startX && curY == startY)
+            if (walk.curX == walk.startX && walk.curY == walk.startY)
                 break;
         }
-        const bool closed = stepCount != 1 && stepCount <= inner_zones::StepLimit;
-        if (closed && filterInner == 1)
-            closeFilteredRing(raster, firstPointFlag);
-        if (pointLinesWritten > linesBefore)
-            ++innerZonesWritten;
+        const bool closed = walk.stepCount != 1 && walk.stepCount <= inner_zones::StepLimit;
+        if (closed && setup.filterInner)
+            walk.closeFilteredRing(firstPointFlag);
+        if (result.rings.back().points.empty())
+            result.rings.pop_back();
+        const WalkEnd end = closed       ? WalkEnd::Closed
+                            : tableError ? WalkEnd::TableError
+                            : cancelled  ? WalkEnd::Cancelled
+                                         : WalkEnd::StepLimit;
+        result.zones.push_back({{walk.startX, walk.startY}, moves, end});
         if (!closed)
-            innerWalk = {tableError ? WalkEnd::TableError : cancelled ? WalkEnd::Cancelled : WalkEnd::StepLimit,
-                         moves, zonesTraced};
+            result.cut = {end, moves, zonesTraced};
         return closed;
+    };
+    auto finish = [&] {
+        result.stepCount = walk.stepCount;
+        result.last = {walk.curX, walk.curY};
+        result.lastMask = walk.NeighbourMask;
+        return std::move(result);
     };
 
     // The search begins half a band width in from the western edge, the
     // column of the westernmost track point; columns further west are not
     // searched.
-    for (curX = bandWidth / 2 > 0 ? bandWidth / 2 : 0; curX < width; ++curX) {
-        curY = 0;
+    for (walk.curX = setup.bandWidth / 2 > 0 ? setup.bandWidth / 2 : 0; walk.curX < width; ++walk.curX) {
+        walk.curY = 0;
         for (;;) {
-            const std::int32_t top = nextHoleTop(raster, curX, curY);
+            const std::int32_t top = nextHoleTop(raster, walk.curX, walk.curY);
             if (top < 0)
                 break;
             // The zone starts on the Band cell above the hole's top cell.
-            curY = top - 1;
+            walk.curY = top - 1;
             if (!traceZone())
-                return;
+                return finish();
             // Back on the start cell: the scan goes on at the hole's top cell,
             // crosses the hole and descends again from its lower edge.
-            curY = top;
+            walk.curY = top;
         }
 
-        if (stopRequested()) {
-            stepCount = 1;
-            innerWalk = {WalkEnd::Cancelled, 0, zonesTraced};
+        if (stop.load(std::memory_order_relaxed)) {
+            walk.stepCount = 1;
+            result.cut = {WalkEnd::Cancelled, 0, zonesTraced};
         }
-        if (stepCount == 1 || stepCount > inner_zones::StepLimit)
-            return;
-        const auto percent = static_cast<std::int32_t>(static_cast<std::int64_t>(curX) * 100 / width);
-        showColumnsDone(percent);
-        progress = percent;
-        showProgress();
+        if (walk.stepCount == 1 || walk.stepCount > inner_zones::StepLimit)
+            return finish();
+        const auto percent = static_cast<std::int32_t>(static_cast<std::int64_t>(walk.curX) * 100 / width);
+        status.columnsDone(percent);
     }
+    return finish();
 }

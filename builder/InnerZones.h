@@ -14,6 +14,7 @@
 // error (109 and 238 have rows only here; 7, 14, 20 and sixteen more only
 // there).
 #include "builder/Walk.h"
+#include "builder/ZoneWalk.h"
 
 #include <cstdint>
 
@@ -54,3 +55,32 @@ inline constexpr outline_walk::Table Transitions = outline_walk::makeTable({
 });
 
 } // namespace inner_zones
+
+// One zone of the hole search: the Band cell above the hole's top cell it
+// started on, the moves it made and how it ended.
+struct ZoneTrace {
+    CellPos start;
+    std::int64_t moves = 0;
+    WalkEnd end = WalkEnd::NotWalked;
+};
+
+// What the hole search walked.
+struct InnerZonesWalk {
+    // The zones' vertices as written, one ring per zone that wrote a line.
+    std::vector<WalkedRing> rings;
+    // Every zone traced, in search order.
+    std::vector<ZoneTrace> zones;
+    // The zone that ended the search early; NotWalked when every zone closed.
+    WalkReport cut;
+    // As the last zone left its counter: 1 when it ended the search (a table
+    // error or a cancel), past StepLimit at the limit, 0 without a zone.
+    std::int32_t stepCount = 0;
+    CellPos last;               // where the last zone stood when it ended
+    std::uint32_t lastMask = 0; // that cell's neighbour mask
+};
+
+// Finds the band's holes column by column from the outer outline the outer
+// walk marked Visited, and traces each counter-clockwise, handing each
+// vertex to `sink` as it is written (a zone's first line with code 1 and
+// last value 1).
+InnerZonesWalk traceInnerZones(Raster& raster, const WalkSetup& setup, ZoneSink& sink, WalkStatus& status);

@@ -1,8 +1,9 @@
 // The build job: Execute() runs the stages in order on the worker thread.
 #include "builder/Potok.h"
 
-#include "builder/InnerZones.h"
+#include "builder/BuildParameters.h"
 #include "builder/Texts.h"
+#include "builder/TrackInput.h"
 #include "platform/Beep.h"
 #include "platform/FileHandle.h"
 #include "platform/FileKind.h"
@@ -220,7 +221,8 @@ void Potok::resetShown()
     columnsDoneShown_ = -1;
     outerWalk = {};
     innerWalk = {};
-    runLength = 0;
+    outer_ = {};
+    inner_ = {};
 }
 
 BuiltZones Potok::buildInMemory(ReadTrack track, const std::atomic<bool>* cancel)
@@ -243,10 +245,13 @@ BuiltZones Potok::builtZones() const
 {
     BuiltZones built;
     built.outcome = outcome_;
-    built.zones = zones_;
     built.zones.outerBuilt = buildOuter == 1;
-    built.outerCells = outerCells_;
-    built.innerCells = innerCells_;
+    built.zones.outer = outer_.ring.points;
+    built.outerCells = outer_.ring.cells;
+    for (const WalkedRing& ring : inner_.rings) {
+        built.zones.inner.push_back(ring.points);
+        built.innerCells.push_back(ring.cells);
+    }
     built.outerWalk = outerWalk;
     built.innerWalk = innerWalk;
     built.pointLines = pointLinesWritten;
@@ -305,11 +310,10 @@ Potok::Outcome Potok::traceZones(Raster& raster)
 
     // The outer walk runs on every build: it marks the outline that the hole
     // search starts from, even when the outer zone itself is not written.
-    traceOuterZone(raster);
+    const bool outerFailed = traceOuterZone(raster).stepCount == 1;
     outerWalkEnded_ = !stopRequested();
     if (writeError != 0)
         return Outcome::WriteFailed;
-    const bool outerFailed = stepCount == 1;
 
     Outcome outcome = outerFailed && outerWalk.end == WalkEnd::Cancelled ? Outcome::Cancelled
                       : outerFailed                                        ? Outcome::OuterFailed
@@ -319,7 +323,7 @@ Potok::Outcome Potok::traceZones(Raster& raster)
         StatusText = texts::InnerSkipped;
         showInnerStatus();
     } else {
-        traceInnerZones(raster);
+        const std::int32_t stepCount = traceInnerZones(raster).stepCount;
         if (writeError != 0)
             return Outcome::WriteFailed;
         if (stepCount != 1)
@@ -341,4 +345,97 @@ Potok::Outcome Potok::traceZones(Raster& raster)
             outcome = Outcome::InnerIncomplete;
     }
     return outcome;
+}
+
+void Potok::PointLines::vertex(const ZoneVertex& v)
+{
+    if (!job_.outputFile)
+        return;
+    const std::string line = plt::formatPointLine(v.point.lat, v.point.lon, v.breakCode, v.lastValue);
+    job_.noteWrite(std::fwrite(line.data(), 1, line.size(), job_.outputFile) == line.size());
+}
+
+void Potok::WalkLines::show(StatusKind kind, const std::string& text)
+{
+    job_.StatusText = text;
+    job_.showText(kind);
+}
+
+void Potok::WalkLines::columnsDone(int percent)
+{
+    job_.showColumnsDone(percent);
+    job_.progress = percent;
+    job_.showProgress();
+}
+
+WalkSetup Potok::walkSetup(const Raster& raster)
+{
+    if (!trackNear_)
+        trackNear_ = std::make_unique<TrackNearOutline>(drawnTrack(), resolution, frame(raster).longitudeScale());
+    WalkSetup setup;
+    setup.frame = frame(raster);
+    setup.bandWidth = bandWidth;
+    setup.resolution = resolution;
+    setup.buildOuter = buildOuter == 1;
+    setup.buildInner = buildInner == 1;
+    setup.filterOuter = filterOuter == 1;
+    setup.filterInner = filterInner == 1;
+    setup.outerStrength = outerFilterStrength;
+    setup.innerStrength = innerFilterStrength;
+    setup.verbose = verbose == 1;
+    setup.stop = stop_;
+    setup.track = trackNear_.get();
+    return setup;
+}
+
+const OuterZoneWalk& Potok::traceOuterZone(Raster& raster)
+{
+    trackNear_.reset();
+    const WalkSetup setup = walkSetup(raster);
+    StatusText = texts::Blank;
+    showAlert();
+    StatusText = texts::Blank;
+    showInnerStatus();
+
+    PointLines lines(*this);
+    WalkLines status(*this);
+    outer_ = ::traceOuterZone(raster, setup, lines, status);
+    outerWalk = outer_.report;
+    outerPointLines = std::ssize(outer_.ring.points);
+    pointLinesWritten += outerPointLines;
+
+    if (outer_.stepCount != 1 && buildOuter == 1) {
+        StatusText = texts::OuterDone;
+        showOuterStatus();
+        platform::Beep(500, 50);
+    }
+    if (outer_.stepCount > outer_zone::OziWarningSteps) {
+        StatusText = texts::OuterOziErrors;
+        showOuterStatus();
+    }
+    if (verbose != 0 || resolutionHints != 1)
+        return outer_;
+
+    // Advice for large tracks, whose raster and outline grow large at a
+    // fine resolution.
+    for (const ResolutionHint& hint : ResolutionHints) {
+        if (hint.appliesTo(trackBounds) && resolution < hint.resolution) {
+            StatusText = texts::useResolution(hint.resolution);
+            showAlert();
+        }
+    }
+    return outer_;
+}
+
+const InnerZonesWalk& Potok::traceInnerZones(Raster& raster)
+{
+    const WalkSetup setup = walkSetup(raster);
+    PointLines lines(*this);
+    WalkLines status(*this);
+    inner_ = ::traceInnerZones(raster, setup, lines, status);
+    innerWalk = inner_.cut;
+    for (const WalkedRing& ring : inner_.rings)
+        pointLinesWritten += std::ssize(ring.points);
+    innerZonesWritten += static_cast<int>(inner_.rings.size());
+    return inner_;
 }

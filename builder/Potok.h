@@ -13,7 +13,9 @@
 //
 // Flags are 32-bit fields holding 0 or 1 and count as set only when they
 // hold exactly 1.
+#include "builder/BoundaryTracer.h"
 #include "builder/Build.h"
+#include "builder/InnerZones.h"
 #include "builder/Raster.h"
 #include "builder/RasterFrame.h"
 #include "builder/StatusSink.h"
@@ -21,6 +23,7 @@
 #include "builder/TrackRead.h"
 #include "builder/Types.h"
 #include "builder/Walk.h"
+#include "builder/ZoneWalk.h"
 #include "platform/Thread.h"
 
 #include <array>
@@ -31,8 +34,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-class CellSet;
 
 class Potok : public platform::Thread {
 public:
@@ -86,8 +87,7 @@ public:
     // The inner zone that ended the hole search early; NotWalked when every
     // zone closed (or none was searched).
     WalkReport innerWalk;
-    // What the build wrote: point lines in all (counted by writeCellPoint),
-    // those of the outer zone, and the inner zones that wrote a line.
+    // What the build wrote: point lines in all, those of the outer zone, and the inner zones that wrote a line.
     std::int64_t pointLinesWritten = 0;
     std::int64_t outerPointLines = 0;
     int innerZonesWritten = 0;
@@ -144,8 +144,11 @@ public:
     // of computeBounds and the parameters; either may be zero or negative
     // for a track or parameters that give no raster.
     void rasterSize(std::int64_t& width, std::int64_t& height) const;
-    void traceOuterZone(Raster& raster);
-    void traceInnerZones(Raster& raster);
+    // The walks as stages of the job: each runs its tracer (BoundaryTracer.h,
+    // InnerZones.h) with the job's parameters, the point lines going to the
+    // output file, keeps what it walked, and shows the lines after it.
+    const OuterZoneWalk& traceOuterZone(Raster& raster);
+    const InnerZonesWalk& traceInnerZones(Raster& raster);
 
     // The job's own file handles; tests that drive steps set them directly.
     std::FILE* inputFile = nullptr;
@@ -168,38 +171,11 @@ public:
     std::optional<OffEarth> offEarth;
     // The status that ends a build with such a point; empty without one.
     std::string offEarthText() const;
-    std::array<CellPos, 1000> runBuffer{}; // cells of the current straight run
-    std::int32_t runLength = 0;
-    std::int32_t outLatDeg = 0, outLatMicro = 0, outLonDeg = 0, outLonMicro = 0;
-    std::int32_t outBreakCode = 0;
     TrackBounds trackBounds;       // written by computeBounds
     std::int32_t meanLatitude = 0; // whole degrees
-    std::int32_t curX = 0, curY = 0;
-    float ratioY = 0, ratioX = 0;
-    std::int32_t stepCount = 0;    // tracers' counter; 1 after a trace = failed
-    std::uint32_t NeighbourMask = 0;
-    std::int32_t startX = 0, startY = 0;
     std::string StatusText;
     std::int32_t progress = 0;
     std::int32_t firstIndex = 0;
-
-    // Converts one raster cell back to latitude and longitude and writes one
-    // PLT point line with outBreakCode as its code.
-    void writeCellPoint(const Raster& raster, CellPos cell, std::int32_t lastValue);
-    // The cell's vertex as writeCellPoint writes it, the longitude not yet
-    // wrapped onto -180..180.
-    WrittenVertex cellVertex(const Raster& raster, CellPos cell) const;
-    // One step of the straight-run filter (see VertexOutput.cpp): writes the
-    // cells where a straight run of an outline ends.
-    void filterRunCell(const Raster& raster, CellPos cell, int strength, int rowsBelow, int rowsAbove,
-                       std::int32_t lastValue);
-    // After a walk that came back to its start with the filter on: the ring
-    // closes from the last cell written straight back to its first, and the
-    // stretch that line replaces must keep the track as well.
-    void closeFilteredRing(const Raster& raster, std::int32_t lastValue);
-    // One step of the outer walk or of a hole trace from (curX, curY), by
-    // `table` (WalkStep.h); false, with stepCount 1, on a table error.
-    bool walkStep(const Raster& raster, const outline_walk::Table& table, CellSet& stoodOn);
 
 protected:
     void Execute() override;
@@ -259,21 +235,35 @@ private:
     bool outerWalkEnded_ = false; // the outer walk ran to its own end
     bool boundsFound_ = false;    // computeBounds has seen a point
 
-    // Writes the cells of the outline stretch `path` (walk order; its first
-    // cell is written already, its last is written next) that the straight
-    // line between its ends needs so that no track point changes sides.
-    void keepTrackAcross(const Raster& raster, std::span<const CellPos> path, std::int32_t lastValue);
-    // The track's points for keepTrackAcross, bucketed once per build when a
-    // cut first needs them.
-    std::unique_ptr<TrackPointGrid> trackGrid_;
-    CellPos ringFirst_; // the first cell the filter wrote of the current ring
+    // What the walks walked: their rings (the zones as the point lines
+    // carry them) and how they ended.
+    OuterZoneWalk outer_;
+    InnerZonesWalk inner_;
+    // The walks' share of the parameters, the frame and the track.
+    WalkSetup walkSetup(const Raster& raster);
+    // The track near the outline for the filter's cuts, bucketed once per
+    // build when a cut first needs it.
+    std::unique_ptr<TrackNearOutline> trackNear_;
+    // The point lines into the output file; the first write that fails stops
+    // the build.
+    class PointLines : public ZoneSink {
+    public:
+        explicit PointLines(Potok& job) : job_(job) {}
+        void vertex(const ZoneVertex& v) override;
 
-    // The zones as the point output writes them: the outer zone while the
-    // outer walk runs, an inner ring from each line with code 1 on.
-    WrittenZones zones_;
-    std::vector<CellPos> outerCells_;
-    std::vector<std::vector<CellPos>> innerCells_;
-    bool tracingInner_ = false;
+    private:
+        Potok& job_;
+    };
+    // The walks' status lines, as the job shows its own.
+    class WalkLines : public WalkStatus {
+    public:
+        explicit WalkLines(Potok& job) : job_(job) {}
+        void show(StatusKind kind, const std::string& text) override;
+        void columnsDone(int percent) override;
+
+    private:
+        Potok& job_;
+    };
     // The points were numbered by record (a block, a GIS file), not by line.
     bool numberedByRecord_ = false;
     std::optional<RasterFrame> frame_;

@@ -1,7 +1,7 @@
 // Vertex filter and point output: what becomes of each cell the outer walk
 // reaches, and how a cell turns back into latitude and longitude.
-#include "builder/Potok.h"
-#include "builder/TrackInput.h"
+#include "builder/Texts.h"
+#include "builder/ZoneWalk.h"
 #include "values/GroundScale.h"
 
 #include <algorithm>
@@ -26,42 +26,46 @@ std::int32_t clampToInt32(std::int64_t v)
 // written on the pole itself, where a reader takes them, and the ring runs
 // along it. A track point keeps its side of such a ring: a ray from it
 // towards the other pole meets the ring where it met it before.
-WrittenVertex Potok::cellVertex(const Raster& raster, CellPos cell) const
+WrittenVertex ZoneWalk::cellVertex(CellPos cell) const
 {
-    const RasterFrame f = frame(raster);
+    const RasterFrame& f = setup.frame;
     return {f.longitude(cell.x), std::clamp(f.latitude(cell.y), -ground::QuarterTurn, ground::QuarterTurn)};
 }
 
-void Potok::writeCellPoint(const Raster& raster, CellPos cell, std::int32_t lastValue)
+void ZoneWalk::writeCellPoint(CellPos cell, std::int32_t lastValue)
 {
-    const WrittenVertex vertex = cellVertex(raster, cell);
+    const WrittenVertex vertex = cellVertex(cell);
     outLatMicro = static_cast<std::int32_t>(vertex.lat);
     // A track across the antimeridian is drawn with longitudes past +-180;
     // every written point is back on -180..180, so a ring may jump across.
     outLonMicro = clampToInt32(ground::wrapLongitude(vertex.lon));
-    // The zones as values, ring by ring as a reader of the file splits them.
     const GeoPoint point{outLonMicro, outLatMicro};
-    if (!tracingInner_) {
-        zones_.outer.push_back(point);
-        outerCells_.push_back(cell);
-    } else {
-        if (outBreakCode == 1 || zones_.inner.empty()) {
-            zones_.inner.emplace_back();
-            innerCells_.emplace_back();
-        }
-        zones_.inner.back().push_back(point);
-        innerCells_.back().push_back(cell);
-    }
-    if (outputFile) {
-        const std::string line = plt::formatPointLine(outLatMicro, outLonMicro, outBreakCode, lastValue);
-        noteWrite(std::fwrite(line.data(), 1, line.size(), outputFile) == line.size());
-    }
+    ring->points.push_back(point);
+    ring->cells.push_back(cell);
+    sink.vertex({cell, point, outBreakCode, lastValue});
     // Kept for the fields' documented meaning: whole degrees and the fraction.
     outLatDeg = outLatMicro / 1000000;
     outLonDeg = outLonMicro / 1000000;
     outLatMicro = std::abs(outLatMicro % 1000000);
     outLonMicro = std::abs(outLonMicro % 1000000);
-    ++pointLinesWritten;
+}
+
+bool ZoneWalk::tableError()
+{
+    status.show(StatusKind::Outer, texts::TableError);
+    stepCount = 1;
+    return false;
+}
+
+const TrackPointGrid& TrackNearOutline::grid()
+{
+    if (!grid_) {
+        // Buckets of 16 cells a side.
+        const double cellLon = resolution_ / longitudeScale_;
+        grid_ = std::make_unique<TrackPointGrid>(drawn_, static_cast<std::int64_t>(std::ceil(16 * cellLon)),
+                                                 static_cast<std::int64_t>(16) * resolution_);
+    }
+    return *grid_;
 }
 
 // The straight-run filter shared by the outer and the inner zones.
@@ -84,12 +88,12 @@ void Potok::writeCellPoint(const Raster& raster, CellPos cell, std::int32_t last
 // line between its ends cuts into the band: at a narrow band or a strong
 // filter that line can pass beyond the track. Before a run's end is written,
 // keepTrackAcross writes the run's cells that the track needs.
-void Potok::filterRunCell(const Raster& raster, CellPos c, int strength, int rowsBelow, int rowsAbove,
+void ZoneWalk::filterRunCell(CellPos c, int strength, int rowsBelow, int rowsAbove,
                           std::int32_t lastValue)
 {
     if (runLength == 0) {
-        writeCellPoint(raster, c, lastValue);
-        ringFirst_ = c;
+        writeCellPoint(c, lastValue);
+        ringFirst = c;
     }
     runBuffer[static_cast<std::size_t>(runLength)] = c;
 
@@ -97,8 +101,8 @@ void Potok::filterRunCell(const Raster& raster, CellPos c, int strength, int row
         auto endRunAtPrevious = [&] {
             --runLength;
             const CellPos p = runBuffer[static_cast<std::size_t>(runLength)];
-            keepTrackAcross(raster, std::span(runBuffer.data(), static_cast<std::size_t>(runLength) + 1), lastValue);
-            writeCellPoint(raster, p, lastValue);
+            keepTrackAcross(std::span(runBuffer.data(), static_cast<std::size_t>(runLength) + 1), lastValue);
+            writeCellPoint(p, lastValue);
             runBuffer[0] = p;
             runLength = 1;
             runBuffer[1] = c;
@@ -130,23 +134,23 @@ void Potok::filterRunCell(const Raster& raster, CellPos c, int strength, int row
     }
 
     if (runLength > 998) {
-        keepTrackAcross(raster, std::span(runBuffer.data(), static_cast<std::size_t>(runLength) + 1), lastValue);
+        keepTrackAcross(std::span(runBuffer.data(), static_cast<std::size_t>(runLength) + 1), lastValue);
         runLength = 0;
-        writeCellPoint(raster, c, lastValue);
+        writeCellPoint(c, lastValue);
         runBuffer[0] = c;
     }
     ++runLength;
 }
 
-void Potok::closeFilteredRing(const Raster& raster, std::int32_t lastValue)
+void ZoneWalk::closeFilteredRing(std::int32_t lastValue)
 {
     // The cells after the last one written, the start among them, and the
     // ring's first cell, which the closing line goes back to.
     if (runLength < 1 || runLength >= static_cast<std::int32_t>(runBuffer.size()))
         return;
     std::vector<CellPos> stretch(runBuffer.begin(), runBuffer.begin() + runLength);
-    stretch.push_back(ringFirst_);
-    keepTrackAcross(raster, stretch, lastValue);
+    stretch.push_back(ringFirst);
+    keepTrackAcross(stretch, lastValue);
 }
 
 // The stretch from path.front() to path.back() is to be written as one line.
@@ -163,7 +167,7 @@ void Potok::closeFilteredRing(const Raster& raster, std::int32_t lastValue)
 // truncation. Otherwise the track's points near the stretch are tested
 // exactly, and where one would change sides the stretch is split at the cell
 // farthest from its line, which is written, and both halves are tested again.
-void Potok::keepTrackAcross(const Raster& raster, std::span<const CellPos> path, std::int32_t lastValue)
+void ZoneWalk::keepTrackAcross(std::span<const CellPos> path, std::int32_t lastValue)
 {
     if (path.size() < 3)
         return;
@@ -178,7 +182,7 @@ void Potok::keepTrackAcross(const Raster& raster, std::span<const CellPos> path,
         return lx == 0 && ly == 0 ? cx * cx + cy * cy : ly * cx - lx * cy;
     };
     const std::size_t last = path.size() - 1;
-    const double margin = bandWidth / 2 - 2.5 * std::sqrt(2.0) - 0.25;
+    const double margin = setup.bandWidth / 2 - 2.5 * std::sqrt(2.0) - 0.25;
     const double lx = path[last].x - path[0].x, ly = path[last].y - path[0].y;
     const double allowed = lx == 0 && ly == 0 ? margin * std::abs(margin) : margin * std::hypot(lx, ly);
     double farthest = 0;
@@ -190,29 +194,25 @@ void Potok::keepTrackAcross(const Raster& raster, std::span<const CellPos> path,
         rowHi = std::max(rowHi, path[k].y);
     }
     // Rows past a pole are written on it, and the bound does not hold there.
-    const RasterFrame f = frame(raster);
+    const RasterFrame& f = setup.frame;
     auto latitudeOf = [&](std::int32_t row) { return f.latitude(row); };
     const bool pastPole = latitudeOf(rowLo) > ground::QuarterTurn || latitudeOf(rowHi) < -ground::QuarterTurn;
-    if (farthest < allowed && !pastPole)
+    // Without the track (a walk on its own) there is no point to keep.
+    if ((farthest < allowed && !pastPole) || !setup.track)
         return;
 
-    if (!trackGrid_) {
-        // Buckets of 16 cells a side.
-        const double cellLon = resolution / f.longitudeScale();
-        trackGrid_ = std::make_unique<TrackPointGrid>(drawnTrack(), static_cast<std::int64_t>(std::ceil(16 * cellLon)),
-                                                      static_cast<std::int64_t>(16) * resolution);
-    }
+    const TrackPointGrid& grid = setup.track->grid();
     std::vector<WrittenVertex> vertices;
     vertices.reserve(path.size());
     for (const CellPos c : path)
-        vertices.push_back(cellVertex(raster, c));
+        vertices.push_back(cellVertex(c));
 
     std::vector<std::size_t> kept;
     std::vector<std::pair<std::size_t, std::size_t>> pending{{0, last}};
     while (!pending.empty()) {
         const auto [i, j] = pending.back();
         pending.pop_back();
-        if (j - i < 2 || !trackGrid_->cutMovesPoint(std::span(vertices).subspan(i, j - i + 1)))
+        if (j - i < 2 || !grid.cutMovesPoint(std::span(vertices).subspan(i, j - i + 1)))
             continue;
         std::size_t split = i + 1;
         for (std::size_t k = i + 2; k < j; ++k)
@@ -224,5 +224,5 @@ void Potok::keepTrackAcross(const Raster& raster, std::span<const CellPos> path,
     }
     std::sort(kept.begin(), kept.end());
     for (const std::size_t k : kept)
-        writeCellPoint(raster, path[k], lastValue);
+        writeCellPoint(path[k], lastValue);
 }

@@ -13,23 +13,15 @@
 // `stoodOn` holds the walk's start and every cell moved onto, which is the
 // cell the next step stands on.
 #include "builder/CellSet.h"
-#include "builder/Potok.h"
 #include "builder/Texts.h"
+#include "builder/ZoneWalk.h"
 
-inline bool Potok::walkStep(const Raster& raster, const outline_walk::Table& table, CellSet& stoodOn)
+inline bool ZoneWalk::walkStep(const Raster& raster, const outline_walk::Table& table, CellSet& stoodOn)
 {
     NeighbourMask = raster.neighbourMask(curX, curY);
-    if (verbose == 1) {
-        StatusText = texts::walkStep(NeighbourMask, curX, curY);
-        showAlert();
-    }
+    if (setup.verbose)
+        status.show(StatusKind::Alert, texts::walkStep(NeighbourMask, curX, curY));
     const outline_walk::Move move = table[NeighbourMask & 0xFF];
-    auto tableError = [this] {
-        StatusText = texts::TableError;
-        showOuterStatus();
-        stepCount = 1;
-        return false;
-    };
     if (!move.listed)
         return tableError(); // the walk stays on its cell
     // Two scalars rather than a CellPos: the compiler packs the latter into a

@@ -86,24 +86,29 @@ struct Tally {
 
 // Every hole of the band (a 4-connected region of Background cells that does
 // not reach the raster's edge) is traced exactly once, as a zone that starts
-// on the Band cell above one of the hole's cells and comes back to it; no
-// zone ends in a table error or at the step limit.
-void checkInnerZones(const Raster& raster, const Potok& job, const inner_audit::ZoneFollower& status, Tally& tally)
+// on the Band cell above one of the hole's cells and comes back to it, in as
+// many moves as a walk by the inner table takes from there; no zone ends in
+// a table error or at the step limit.
+void checkInnerZones(const Raster& raster, const Potok& job, const InnerZonesWalk& walked,
+                     const std::vector<std::string>& lines, Tally& tally)
 {
     const inner_audit::Holes holes(raster);
     tally.holes += holes.count();
-    tally.zones += static_cast<std::int64_t>(status.zones.size());
-    EXPECT_EQ(std::count(status.lines.begin(), status.lines.end(), statusLine(StatusKind::Outer, texts::TableError)), 0)
-        << "table error in a zone, mask " << job.NeighbourMask << " at (" << job.curX << ", " << job.curY << ")";
-    EXPECT_NE(job.stepCount, 1);
-    EXPECT_LE(job.stepCount, inner_zones::StepLimit) << "step limit";
-    EXPECT_EQ(job.innerZonesWritten, static_cast<int>(status.zones.size()));
+    tally.zones += static_cast<std::int64_t>(walked.zones.size());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), statusLine(StatusKind::Outer, texts::TableError)), 0)
+        << "table error in a zone, mask " << walked.lastMask << " at (" << walked.last.x << ", " << walked.last.y
+        << ")";
+    EXPECT_NE(walked.stepCount, 1);
+    EXPECT_LE(walked.stepCount, inner_zones::StepLimit) << "step limit";
+    EXPECT_EQ(walked.cut.end, WalkEnd::NotWalked);
+    EXPECT_EQ(job.innerZonesWritten, static_cast<int>(walked.zones.size()));
+    EXPECT_EQ(walked.rings.size(), walked.zones.size());
 
     std::vector<int> zonesOfHole(holes.count() + 1, 0);
-    for (const inner_audit::ZoneFollower::Zone& z : status.zones) {
+    for (const ZoneTrace& z : walked.zones) {
         const std::string where = "zone from (" + std::to_string(z.start.x) + ", " + std::to_string(z.start.y) + ")";
-        EXPECT_TRUE(z.closed) << where << " did not close after " << z.steps << " steps";
-        EXPECT_TRUE(z.coherent) << where;
+        EXPECT_EQ(z.end, WalkEnd::Closed) << where << " did not close after " << z.moves << " moves";
+        EXPECT_EQ(inner_audit::replayZone(raster, z.start), z.moves) << where;
         const std::uint32_t hole = holes.at({z.start.x, z.start.y + 1});
         EXPECT_NE(hole, 0u) << where << " starts outside the outline";
         ++zonesOfHole[hole];
@@ -115,16 +120,16 @@ void checkInnerZones(const Raster& raster, const Potok& job, const inner_audit::
 }
 
 // A build run step by step in Execute's order, up to the outer walk;
-// traceInner() then traces the inner zones with a verbose line per step, so
-// that the audit can follow each zone. A step runs only when the one before
-// it went through.
+// traceInner() then runs the hole search, whose returned zones the audit
+// checks. A step runs only when the one before it went through.
 struct StepwiseBuild {
     InlineMainThread main;
-    inner_audit::ZoneFollower status;
+    RecordingStatus status;
     Potok job{main, status};
     Raster raster;
     int pointsRead = 0;
     bool drawn = false;
+    OuterZoneWalk outer;
 
     StepwiseBuild(const std::string& input, const std::string& output, const BuildParameters& params)
     {
@@ -141,7 +146,7 @@ struct StepwiseBuild {
         job.computeBounds();
         drawn = job.drawTrack(raster);
         if (drawn)
-            job.traceOuterZone(raster);
+            outer = job.traceOuterZone(raster);
     }
     ~StepwiseBuild()
     {
@@ -153,13 +158,8 @@ struct StepwiseBuild {
     StepwiseBuild(const StepwiseBuild&) = delete;
     StepwiseBuild& operator=(const StepwiseBuild&) = delete;
 
-    bool outerClosed() const { return job.curX == job.startX && job.curY == job.startY; }
-    void traceInner()
-    {
-        job.verbose = 1;
-        status.tracing = true;
-        job.traceInnerZones(raster);
-    }
+    bool outerClosed() const { return outer.closed() && outer.last == outer.start; }
+    const InnerZonesWalk& traceInner() { return job.traceInnerZones(raster); }
 };
 
 } // namespace
@@ -188,29 +188,34 @@ TEST_P(Corpus, EveryOuterWalkClosesAndEveryHoleIsTracedOnce)
         ASSERT_EQ(build.pointsRead, c.track.pointCount);
         ASSERT_TRUE(build.drawn);
         const Potok& job = build.job;
-        const inner_audit::ZoneFollower& status = build.status;
+        const OuterZoneWalk& outer = build.outer;
+        const std::vector<std::string>& lines = build.status.lines;
 
         ++tally.builds;
-        tally.steps += job.stepCount;
+        tally.steps += outer.stepCount;
         tally.resolutionMin = std::min(tally.resolutionMin, c.params.resolution);
         tally.resolutionMax = std::max(tally.resolutionMax, c.params.resolution);
         tally.widths[static_cast<std::size_t>(c.params.bandWidth)] = true;
-        const bool tableError = std::find(status.lines.begin(), status.lines.end(),
-                                          statusLine(StatusKind::Outer, texts::TableError)) != status.lines.end();
-        EXPECT_FALSE(tableError) << "at (" << job.curX << ", " << job.curY << "), mask " << job.NeighbourMask;
-        EXPECT_NE(job.stepCount, 1);
-        EXPECT_LE(job.stepCount, 150000) << "step limit";
+        const bool tableError = std::find(lines.begin(), lines.end(),
+                                          statusLine(StatusKind::Outer, texts::TableError)) != lines.end();
+        EXPECT_FALSE(tableError) << "at (" << outer.last.x << ", " << outer.last.y << "), mask " << outer.lastMask;
+        EXPECT_NE(outer.stepCount, 1);
+        EXPECT_LE(outer.stepCount, 150000) << "step limit";
         EXPECT_TRUE(build.outerClosed()) << "the walk did not close";
         EXPECT_GT(job.outerPointLines, 0);
-        const bool outerClosed = !tableError && job.stepCount > 1 && job.stepCount <= 150000;
+        EXPECT_EQ(static_cast<std::int64_t>(outer.ring.points.size()), job.outerPointLines);
+        const bool outerClosed = !tableError && outer.stepCount > 1 && outer.stepCount <= 150000;
         tally.outerClosed += outerClosed;
+        bool innerCompleted = true;
         if (outerClosed && job.buildInner == 1) {
-            // The inner zones step by step: their verbose lines tell where
-            // each zone started and whether it came back there.
-            build.traceInner();
-            checkInnerZones(build.raster, job, status, tally);
+            // The zones the hole search returns, against the band's holes.
+            const std::size_t linesBefore = lines.size();
+            const InnerZonesWalk& inner = build.traceInner();
+            checkInnerZones(build.raster, job, inner, {lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end()},
+                            tally);
+            innerCompleted = inner.stepCount != 1;
         }
-        tally.completed += outerClosed && job.stepCount != 1;
+        tally.completed += outerClosed && innerCompleted;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     for (int w = 4; w <= 42; w += 2)
@@ -261,9 +266,9 @@ TEST(CorpusShapes, LowAndNarrowRastersHaveEveryHoleTracedOnce)
         else
             EXPECT_LT(raster.tileWidth(), 64) << raster.width() << " x " << raster.height();
         ASSERT_TRUE(build.outerClosed()) << "the outer walk did not close";
-        build.traceInner();
+        const InnerZonesWalk& inner = build.traceInner();
         Tally tally;
-        checkInnerZones(raster, build.job, build.status, tally);
+        checkInnerZones(raster, build.job, inner, build.status.lines, tally);
         EXPECT_GE(tally.holes, 25);
     }
 }

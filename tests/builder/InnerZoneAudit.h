@@ -2,18 +2,16 @@
 // Checks a build's inner zones against the holes of its band.
 //
 // A hole is a 4-connected region of Background cells that does not reach the
-// raster's edge. The zones are followed through the verbose lines of their
-// steps ("x1=mask, x=column, y=row", the cell before the move): replaying
-// each mask with the inner table gives every zone's start cell, its length
-// and whether it came back to its start.
+// raster's edge. The zones are those the hole search returns (their start
+// cells, moves and ends); each is walked again here with the inner table
+// on the raster the search left, whose masks are those the trace met
+// (Visited counts as Band), to see that it comes back to its start in as
+// many moves as the trace says it made.
 #include "builder/InnerZones.h"
 #include "builder/Raster.h"
-#include "tests/support/TestSupport.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
-#include <string>
 #include <vector>
 
 namespace inner_audit {
@@ -135,43 +133,21 @@ private:
     std::uint32_t count_ = 0;
 };
 
-// Follows the zones through their verbose lines, and records every other
-// status line. Set `tracing` when the inner zones begin: the outer walk's
-// verbose lines have the same format.
-class ZoneFollower : public testing_support::RecordingStatus {
-public:
-    struct Zone {
-        CellPos start;
-        int steps = 0;
-        bool closed = false;  // the last move led back to the start cell
-        bool coherent = true; // each step stood where the move before it led
-        CellPos next;         // where the last move led
-    };
-    std::vector<Zone> zones;
-    bool tracing = false;
-
-    void showStatus(StatusKind kind, const std::string& t) override
-    {
-        unsigned mask = 0;
-        CellPos c;
-        if (kind != StatusKind::Alert || std::sscanf(t.c_str(), "x1=%x, x=%d, y=%d", &mask, &c.x, &c.y) != 3 ||
-            mask > 255) {
-            RecordingStatus::showStatus(kind, t);
-            return;
-        }
-        if (!tracing)
-            return;
-        if (zones.empty() || zones.back().closed)
-            zones.push_back(Zone{c, 0, false, true, c});
-        Zone& z = zones.back();
-        if (z.steps > 0 && !(c == z.next))
-            z.coherent = false;
-        ++z.steps;
-        const outline_walk::Move m = inner_zones::Transitions[mask];
-        z.next = m.listed ? CellPos{c.x + m.dx, c.y + m.dy} : c;
-        if (m.listed && z.next == z.start)
-            z.closed = true;
+// The moves a zone from `start` makes until it is back there, by the inner
+// table; -1 when it meets a mask without a row or has not come back after
+// the step limit.
+inline std::int64_t replayZone(const Raster& raster, CellPos start)
+{
+    CellPos c = start;
+    for (std::int64_t moves = 1; moves <= inner_zones::StepLimit; ++moves) {
+        const outline_walk::Move m = inner_zones::Transitions[raster.neighbourMask(c.x, c.y) & 0xFF];
+        if (!m.listed)
+            return -1;
+        c = {c.x + m.dx, c.y + m.dy};
+        if (c == start)
+            return moves;
     }
-};
+    return -1;
+}
 
 } // namespace inner_audit

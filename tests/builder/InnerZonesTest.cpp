@@ -22,8 +22,6 @@ using namespace testing_support;
 
 namespace {
 
-constexpr std::int32_t OuterSteps = 57; // what the outer walk leaves in stepCount
-
 struct Rect {
     int x0, y0, x1, y1; // inclusive
 };
@@ -126,7 +124,6 @@ Traced traceHoles(const std::vector<std::string>& picture, const Setup& setup = 
     job.buildInner = 1;
     job.filterInner = setup.filter ? 1 : 0;
     job.verbose = setup.verbose ? 1 : 0;
-    job.stepCount = OuterSteps;
     job.trackBounds = TrackBounds{Origin, Origin + 1000, Origin, Origin + 1000};
     job.innerFilterStrength = setup.strength;
     job.outputFile = std::tmpfile();
@@ -135,10 +132,9 @@ Traced traceHoles(const std::vector<std::string>& picture, const Setup& setup = 
     if (setup.outerWalk) {
         job.buildOuter = 1;
         job.filterOuter = 0;
-        job.traceOuterZone(raster);
-        EXPECT_NE(job.stepCount, 1) << "the outer walk failed";
+        EXPECT_NE(job.traceOuterZone(raster).stepCount, 1) << "the outer walk failed";
     }
-    job.traceInnerZones(raster);
+    const InnerZonesWalk& walked = job.traceInnerZones(raster);
 
     Traced t;
     std::rewind(job.outputFile);
@@ -158,9 +154,24 @@ Traced traceHoles(const std::vector<std::string>& picture, const Setup& setup = 
     EXPECT_EQ(static_cast<std::int64_t>(t.points.size()), job.pointLinesWritten);
     t.status = sink.lines;
     t.progress = sink.progress;
-    t.stepCount = job.stepCount;
+    t.stepCount = walked.stepCount;
     t.zones = job.innerZonesWritten;
-    t.cut = job.innerWalk;
+    t.cut = walked.cut;
+    EXPECT_EQ(job.innerWalk.end, walked.cut.end);
+    // The rings the search returns are the zones' lines of the file, one
+    // ring from each line with code 1 on.
+    EXPECT_EQ(walked.rings.size(), static_cast<std::size_t>(t.zones));
+    std::vector<CellPos> ringCells;
+    for (const WalkedRing& ring : walked.rings) {
+        EXPECT_EQ(ring.points.size(), ring.cells.size());
+        ringCells.insert(ringCells.end(), ring.cells.begin(), ring.cells.end());
+    }
+    const std::vector<CellPos> lineCells = t.cells();
+    if (ringCells.size() <= lineCells.size())
+        EXPECT_EQ(ringCells, std::vector<CellPos>(lineCells.end() - static_cast<std::ptrdiff_t>(ringCells.size()),
+                                                  lineCells.end()));
+    else
+        ADD_FAILURE() << "more ring vertices than point lines";
     t.picture = pictureOf(raster);
     return t;
 }
@@ -403,7 +414,7 @@ TEST(InnerZones, WithoutAHoleNothingIsWrittenAndProgressStopsShortOfAHundred)
         SCOPED_TRACE(c.name);
         const Traced t = traceHoles(c.picture);
         EXPECT_TRUE(t.points.empty());
-        EXPECT_EQ(t.stepCount, OuterSteps);
+        EXPECT_EQ(t.stepCount, 0); // no zone traced
         EXPECT_EQ(t.zones, 0);
         EXPECT_EQ(t.picture, c.picture);
         EXPECT_EQ(t.status, columnStatus(1, 11, 12));

@@ -3,6 +3,7 @@
 // after the walk.
 #include "builder/BoundaryTracer.h"
 #include "builder/Potok.h"
+#include "builder/TrackInput.h"
 #include "platform/Beep.h"
 #include "tests/builder/RasterPicture.h"
 #include "tests/support/TestSupport.h"
@@ -82,12 +83,13 @@ Walk walk(const Picture& picture, const WalkOptions& o = {})
     });
     job.outputFile = std::tmpfile();
     Raster raster = rasterFrom(picture);
-    job.traceOuterZone(raster);
+    const OuterZoneWalk& walked = job.traceOuterZone(raster);
     platform::setBeepHandler(nullptr);
 
-    w.stepCount = job.stepCount;
-    w.end = job.outerWalk;
-    w.start = {job.startX, job.startY};
+    w.stepCount = walked.stepCount;
+    w.end = walked.report;
+    EXPECT_EQ(job.outerWalk.end, walked.report.end);
+    w.start = walked.start;
     w.status = status.lines;
     w.after = pictureOf(raster);
     std::rewind(job.outputFile);
@@ -100,9 +102,24 @@ Walk walk(const Picture& picture, const WalkOptions& o = {})
         w.written.push_back({lonMicro / o.resolution, raster.height() - latMicro / o.resolution});
     }
     EXPECT_EQ(job.outerPointLines, static_cast<std::int64_t>(w.written.size()));
+    // The ring the walk returns is the one the file holds.
+    EXPECT_EQ(walked.ring.cells, w.written);
+    EXPECT_EQ(walked.ring.points.size(), w.written.size());
     std::fclose(job.outputFile);
     return w;
 }
+
+// The vertices a walk hands on, and a walk's status lines dropped.
+class RecordingZones : public ZoneSink {
+public:
+    std::vector<ZoneVertex> vertices;
+    void vertex(const ZoneVertex& v) override { vertices.push_back(v); }
+};
+class QuietWalk : public WalkStatus {
+public:
+    void show(StatusKind, const std::string&) override {}
+    void columnsDone(int) override {}
+};
 
 bool has(const std::vector<std::string>& lines, const std::string& line)
 {
@@ -309,10 +326,12 @@ TEST(OuterWalk, CancelEndsTheWalkBeforeTheNextStep)
     job.outputFile = std::tmpfile();
     job.Terminate();
     Raster raster = rasterFrom(block);
-    job.traceOuterZone(raster);
-    EXPECT_EQ(job.stepCount, 1);
+    const OuterZoneWalk& walked = job.traceOuterZone(raster);
+    EXPECT_EQ(walked.stepCount, 1);
     // Told as a cancel, not as the table error a step count of 1 also means.
+    EXPECT_EQ(walked.report.end, Potok::WalkEnd::Cancelled);
     EXPECT_EQ(job.outerWalk.end, Potok::WalkEnd::Cancelled);
+    EXPECT_TRUE(walked.ring.cells.empty());
     EXPECT_EQ(job.outerPointLines, 0);
     EXPECT_EQ(show(pictureOf(raster)), show(block));
     std::fclose(job.outputFile);
@@ -440,62 +459,60 @@ TEST(OuterFilter, SmallBlockWritesOnlyItsFirstCell)
 
 TEST(OuterFilter, RunOfAThousandCellsIsCutAtIndex999)
 {
-    InlineMainThread main;
-    RecordingStatus status;
-    Potok job(main, status);
-    job.outputFile = std::tmpfile();
-    Raster raster = rasterFrom({"."});
-    job.runLength = 0;
+    NoZoneOutput sink;
+    QuietWalk status;
+    const WalkSetup setup;
+    WalkedRing ring;
+    ZoneWalk walk(setup, sink, status);
+    walk.ring = &ring;
     std::vector<CellPos> written;
-    std::int64_t lines = 0;
+    std::size_t lines = 0;
     for (int x = 0; x <= 2000; ++x) {
-        job.filterRunCell(raster, {x, 0}, 2, 2, 2, 0);
-        if (job.pointLinesWritten != lines) {
-            lines = job.pointLinesWritten;
+        walk.filterRunCell({x, 0}, 2, 2, 2, 0);
+        if (ring.cells.size() != lines) {
+            lines = ring.cells.size();
             written.push_back({x, 0});
         }
     }
     // The first cell, the cell stored at index 999, and the one stored at
     // index 999 of the next run, whose base is the cut cell.
     EXPECT_EQ(cells(written), "(0,0)(999,0)(1998,0)");
-    std::fclose(job.outputFile);
+    EXPECT_EQ(cells(ring.cells), cells(written));
 }
 
 // ---- cell to coordinate ----
 
 TEST(CellPoint, ConvertsBackWithTheRasterizersGeometry)
 {
-    InlineMainThread main;
-    RecordingStatus status;
-    Potok job(main, status);
-    job.outputFile = std::tmpfile();
-    job.bandWidth = 10;
-    job.resolution = 20;
-    job.meanLatitude = 55;
-    job.trackBounds = {37000000, 37100000, 55000000, 55100000};
-    Raster raster;
-    ASSERT_TRUE(raster.setSize(200, 100));
-    auto written = [&](CellPos cell) {
-        std::rewind(job.outputFile);
-        job.writeCellPoint(raster, cell, 0);
-        std::fflush(job.outputFile);
-        std::rewind(job.outputFile);
-        char line[128] = {};
-        EXPECT_TRUE(std::fgets(line, sizeof line, job.outputFile));
+    // Band width 10, resolution 20, a raster of 100 rows; the track's bounds
+    // from 37 and 55 degrees, mean latitude 55.
+    const TrackExtent extent{0, {37000000, 37100000, 55000000, 55100000}, 55};
+    // The vertex as its point line carries it, read back.
+    auto written = [&](bool curvature, CellPos cell) {
+        WalkSetup setup;
+        setup.frame = RasterFrame(extent, 20, 10, curvature, 100);
+        RecordingZones sink;
+        QuietWalk status;
+        WalkedRing ring;
+        ZoneWalk walk(setup, sink, status);
+        walk.ring = &ring;
+        walk.writeCellPoint(cell, 0);
+        EXPECT_EQ(sink.vertices.size(), 1u);
+        EXPECT_EQ(ring.points, (Ring{sink.vertices.at(0).point}));
+        const ZoneVertex& v = sink.vertices.at(0);
+        EXPECT_EQ(v.cell, cell);
+        const std::string line = plt::formatPointLine(v.point.lat, v.point.lon, v.breakCode, v.lastValue);
         double lat = 0, lon = 0;
-        std::sscanf(line, "%lf,%lf", &lat, &lon);
+        EXPECT_EQ(std::sscanf(line.c_str(), "%lf,%lf", &lat, &lon), 2) << line;
         return std::pair{std::lround(lat * 1e6), std::lround(lon * 1e6)};
     };
     // Column 105: D = (105 - 5) * 20 = 2000 micro-degrees east of minX,
     // divided by cos(55 * 3.14 / 180) = 0.57398 -> 3484.47, truncated.
-    job.earthCurvature = 1;
-    EXPECT_EQ(written({105, 50}).second, 37000000 + 3484);
-    job.earthCurvature = 0;
-    EXPECT_EQ(written({105, 50}).second, 37000000 + 2000);
+    EXPECT_EQ(written(true, {105, 50}).second, 37000000 + 3484);
+    EXPECT_EQ(written(false, {105, 50}).second, 37000000 + 2000);
     // Row H - bandWidth / 2 holds the southernmost points; each row up adds
     // one resolution step.
-    EXPECT_EQ(written({105, 95}).first, 55000000);
-    EXPECT_EQ(written({105, 94}).first, 55000000 + 20);
-    EXPECT_EQ(written({105, 5}).first, 55000000 + 90 * 20);
-    std::fclose(job.outputFile);
+    EXPECT_EQ(written(false, {105, 95}).first, 55000000);
+    EXPECT_EQ(written(false, {105, 94}).first, 55000000 + 20);
+    EXPECT_EQ(written(false, {105, 5}).first, 55000000 + 90 * 20);
 }
