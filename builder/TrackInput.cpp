@@ -32,7 +32,7 @@ bool PieceReader::fill()
     if (end - begin >= Look || ended)
         return begin < end;
     if (!block)
-        block = std::make_unique<char[]>(BlockSize);
+        block = std::make_unique_for_overwrite<char[]>(BlockSize); // only bytes read are looked at
     std::memmove(block.get(), block.get() + begin, end - begin);
     end -= begin;
     begin = 0;
