@@ -351,8 +351,10 @@ void Potok::PointLines::vertex(const ZoneVertex& v)
 {
     if (!job_.outputFile)
         return;
-    const std::string line = plt::formatPointLine(v.point.lat, v.point.lon, v.breakCode, v.lastValue);
-    job_.noteWrite(std::fwrite(line.data(), 1, line.size(), job_.outputFile) == line.size());
+    char line[plt::PointLineMax];
+    const auto size = static_cast<std::size_t>(plt::putPointLine(line, v.point.lat, v.point.lon, v.breakCode,
+                                                                 v.lastValue) - line);
+    job_.noteWrite(std::fwrite(line, 1, size, job_.outputFile) == size);
 }
 
 void Potok::WalkLines::show(StatusKind kind, const std::string& text)

@@ -121,21 +121,41 @@ public:
     // row above). Neighbours outside the raster leave their bit clear.
     std::uint32_t neighbourMask(std::int32_t x, std::int32_t y) const
     {
-        // Off a tile's rim all eight neighbours lie in the cell's own tile,
-        // one column (a tile's height in bytes) or one row (a byte) away.
+        // Away from a tile's rim the cell's three columns lie in its own
+        // tile, one column (a tile's height in bytes) apart, each holding
+        // rows y - 1 .. y + 2 in four bytes: one load per column rather than
+        // one per neighbour. The walks call this once a step.
         // Cells of the tiles' part beyond the raster's last row or column are
         // never written and stay Background, as a read outside would count.
+        static_assert(std::endian::native == std::endian::little, "a load's first byte is its lowest");
         const std::int32_t inX = x & colMask_, inY = y & rowMask_;
-        if (inX != 0 && inX != colMask_ && inY != 0 && inY != rowMask_ && contains(x, y)) {
+        if (inX >= 1 && inX <= colMask_ - 1 && inY >= 1 && inY <= rowMask_ - 2 &&
+            static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(width_) &&
+            static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(height_)) {
             const std::size_t i = index(x, y);
             if (!tileWritten(i / TileBytes))
                 return 0;
-            const std::uint8_t* c = cells_ + i;
+            const std::uint8_t* above = cells_ + i - 1; // row y - 1 of column x
             const std::ptrdiff_t across = std::ptrdiff_t(1) << rowShift_; // next column
-            auto set = [](std::uint8_t v) { return (v & InkBit) != 0 ? 1u : 0u; };
-            return set(c[-across - 1]) | set(c[-1]) << 1 | set(c[across - 1]) << 2 | set(c[-across]) << 3 |
-                   set(c[across]) << 4 | set(c[-across + 1]) << 5 | set(c[1]) << 6 | set(c[across + 1]) << 7;
+            // The ink bits of rows y - 1, y and y + 1 (bytes 0..2 of the
+            // load, little-endian) at bits 0, 8 and 16.
+            auto rows = [](const std::uint8_t* p) {
+                std::uint32_t w;
+                std::memcpy(&w, p, sizeof w);
+                return (w >> 7) & 0x010101u;
+            };
+            // West to east in bits 0..2 of each row's byte.
+            const std::uint32_t ink = rows(above - across) | rows(above) << 1 | rows(above + across) << 2;
+            // The row above as it is (NW N NE); W and E of the cell's own
+            // row; the row below (SW S SE).
+            return (ink & 7u) | (ink >> 5 & 8u) | (ink >> 6 & 16u) | (ink >> 11 & 0xE0u);
         }
+        return neighbourMaskNearRim(x, y);
+    }
+    // The mask read neighbour by neighbour, each read checked: on a tile's
+    // rim, where neighbours lie in other tiles or outside the raster.
+    [[gnu::noinline]] std::uint32_t neighbourMaskNearRim(std::int32_t x, std::int32_t y) const
+    {
         return (isSet(x - 1, y - 1) ? 1u : 0u) | (isSet(x, y - 1) ? 2u : 0u) | (isSet(x + 1, y - 1) ? 4u : 0u) |
                (isSet(x - 1, y) ? 8u : 0u) | (isSet(x + 1, y) ? 16u : 0u) | (isSet(x - 1, y + 1) ? 32u : 0u) |
                (isSet(x, y + 1) ? 64u : 0u) | (isSet(x + 1, y + 1) ? 128u : 0u);

@@ -139,12 +139,10 @@ std::string formatCoordinate(std::int32_t micro)
     return {text, putCoordinate(text, micro)};
 }
 
-std::string formatPointLine(std::int32_t latMicro, std::int32_t lonMicro, std::int32_t code, std::int32_t last)
+char* putPointLine(char* out, std::int32_t latMicro, std::int32_t lonMicro, std::int32_t code, std::int32_t last)
 {
     // "  " lat ",  " lon "," code ", " last CR LF: at most 2 + 12 + 3 + 12 +
     // 1 + 11 + 2 + 11 + 2 characters; a number of 32 bits takes at most 11.
-    char text[64];
-    char* out = text;
     auto put = [&](std::string_view piece) { out = std::copy(piece.begin(), piece.end(), out); };
     put("  ");
     out = putCoordinate(out, latMicro);
@@ -155,7 +153,13 @@ std::string formatPointLine(std::int32_t latMicro, std::int32_t lonMicro, std::i
     put(", ");
     out = std::to_chars(out, out + 11, last).ptr;
     put(LineEnd);
-    return {text, out};
+    return out;
+}
+
+std::string formatPointLine(std::int32_t latMicro, std::int32_t lonMicro, std::int32_t code, std::int32_t last)
+{
+    char text[PointLineMax];
+    return {text, putPointLine(text, latMicro, lonMicro, code, last)};
 }
 
 std::string countText(std::string_view text)

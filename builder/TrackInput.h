@@ -83,6 +83,11 @@ std::string formatCoordinate(std::int32_t micro);
 
 // "  lat,  lon,code, last" with CR LF.
 std::string formatPointLine(std::int32_t latMicro, std::int32_t lonMicro, std::int32_t code, std::int32_t last);
+// The same line into `out`, which has room for PointLineMax characters (no
+// terminating zero); returns its end. For a writer of many lines, which
+// would otherwise make a string of each.
+inline constexpr std::size_t PointLineMax = 64;
+char* putPointLine(char* out, std::int32_t latMicro, std::int32_t lonMicro, std::int32_t code, std::int32_t last);
 
 // The number on the point-count line as the file writes it, read as the
 // track format's "%d" reads it (blanks, a sign, digits), in plain decimal

@@ -68,78 +68,31 @@ const TrackPointGrid& TrackNearOutline::grid()
     return *grid_;
 }
 
-// The straight-run filter shared by the outer and the inner zones.
-//
-// runBuffer[0] is the base cell of the current run and runBuffer[4], four
-// steps on, fixes its direction; runLength is the index at which this step's
-// cell is stored. A run is tested from its sixth cell (index 5) on:
-//   slanted  (r4 differs from r0 in both x and y): progress along y and along
-//            x, each in units of the r0-to-r4 displacement, must agree within
-//            strength * 0.1 + 0.6;
-//   vertical (same column): the cell must stay within `strength` columns of r0;
-//   horizontal (same row): within `rowsBelow` rows below and `rowsAbove` rows
-//            above r0 (the outer zone uses the strength both ways, the inner
-//            zones one and two more).
-// A test that fires writes the previous cell, the last one that still belonged
-// to the run, and starts a new run from it. A run that fills index 999 is cut
-// there: that cell is written and becomes the next base.
-//
-// The tests bound how far a run strays from its direction, not how deep the
-// line between its ends cuts into the band: at a narrow band or a strong
-// filter that line can pass beyond the track. Before a run's end is written,
-// keepTrackAcross writes the run's cells that the track needs.
-void ZoneWalk::filterRunCell(CellPos c, int strength, int rowsBelow, int rowsAbove,
-                          std::int32_t lastValue)
+// The straight-run filter's rare parts (WalkStep.h has the test each step
+// makes): the first cell of a ring, a run's end, a run cut at index 999.
+void ZoneWalk::startRing(CellPos c, std::int32_t lastValue)
 {
-    if (runLength == 0) {
-        writeCellPoint(c, lastValue);
-        ringFirst = c;
-    }
-    runBuffer[static_cast<std::size_t>(runLength)] = c;
+    writeCellPoint(c, lastValue);
+    ringFirst = c;
+}
 
-    if (runLength > 4 && runLength < 1000) {
-        auto endRunAtPrevious = [&] {
-            --runLength;
-            const CellPos p = runBuffer[static_cast<std::size_t>(runLength)];
-            keepTrackAcross(std::span(runBuffer.data(), static_cast<std::size_t>(runLength) + 1), lastValue);
-            writeCellPoint(p, lastValue);
-            runBuffer[0] = p;
-            runLength = 1;
-            runBuffer[1] = c;
-        };
-        CellPos r0 = runBuffer[0];
-        CellPos r4 = runBuffer[4];
-        if (r4.x != r0.x && r4.y != r0.y) {
-            ratioY = static_cast<float>(static_cast<double>(c.y - r0.y) / (r4.y - r0.y));
-            ratioX = static_cast<float>(static_cast<double>(c.x - r0.x) / (r4.x - r0.x));
-            const double difference = static_cast<double>(ratioY) - static_cast<double>(ratioX);
-            const double tolerance = strength * 0.1 + 0.6;
-            if (difference > tolerance || difference < -tolerance)
-                endRunAtPrevious();
-        }
-        r0 = runBuffer[0];
-        r4 = runBuffer[4];
-        if (r4.x == r0.x) {
-            const std::int32_t dx = c.x - r0.x;
-            if (dx > strength || dx < -strength)
-                endRunAtPrevious();
-        }
-        r0 = runBuffer[0];
-        r4 = runBuffer[4];
-        if (r4.y == r0.y) {
-            const std::int32_t dy = c.y - r0.y;
-            if (dy > rowsBelow || dy < -rowsAbove)
-                endRunAtPrevious();
-        }
-    }
+void ZoneWalk::endRunAtPrevious(CellPos c, std::int32_t lastValue)
+{
+    --runLength;
+    const CellPos p = runBuffer[static_cast<std::size_t>(runLength)];
+    keepTrackAcross(std::span(runBuffer.data(), static_cast<std::size_t>(runLength) + 1), lastValue);
+    writeCellPoint(p, lastValue);
+    runBuffer[0] = p;
+    runLength = 1;
+    runBuffer[1] = c;
+}
 
-    if (runLength > 998) {
-        keepTrackAcross(std::span(runBuffer.data(), static_cast<std::size_t>(runLength) + 1), lastValue);
-        runLength = 0;
-        writeCellPoint(c, lastValue);
-        runBuffer[0] = c;
-    }
-    ++runLength;
+void ZoneWalk::cutRun(CellPos c, std::int32_t lastValue)
+{
+    keepTrackAcross(std::span(runBuffer.data(), static_cast<std::size_t>(runLength) + 1), lastValue);
+    runLength = 0;
+    writeCellPoint(c, lastValue);
+    runBuffer[0] = c;
 }
 
 void ZoneWalk::closeFilteredRing(std::int32_t lastValue)

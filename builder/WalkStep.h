@@ -33,3 +33,66 @@ inline bool ZoneWalk::walkStep(const Raster& raster, const outline_walk::Table& 
     curY = y;
     return true;
 }
+
+// The straight-run filter shared by the outer and the inner zones, inline in
+// each walk's loop: most steps only test their cell against the run; what
+// writes a point is out of line (VertexOutput.cpp).
+//
+// runBuffer[0] is the base cell of the current run and runBuffer[4], four
+// steps on, fixes its direction; runLength is the index at which this step's
+// cell is stored. A run is tested from its sixth cell (index 5) on:
+//   slanted  (r4 differs from r0 in both x and y): progress along y and along
+//            x, each in units of the r0-to-r4 displacement, must agree within
+//            strength * 0.1 + 0.6;
+//   vertical (same column): the cell must stay within `strength` columns of r0;
+//   horizontal (same row): within `rowsBelow` rows below and `rowsAbove` rows
+//            above r0 (the outer zone uses the strength both ways, the inner
+//            zones one and two more).
+// A test that fires writes the previous cell, the last one that still belonged
+// to the run, and starts a new run from it; the tests after it go on against
+// the new base. A run that fills index 999 is cut there: that cell is written
+// and becomes the next base.
+//
+// The tests bound how far a run strays from its direction, not how deep the
+// line between its ends cuts into the band: at a narrow band or a strong
+// filter that line can pass beyond the track. Before a run's end is written,
+// keepTrackAcross writes the run's cells that the track needs.
+inline void ZoneWalk::filterRunCell(CellPos c, int strength, int rowsBelow, int rowsAbove, std::int32_t lastValue)
+{
+    if (runLength == 0)
+        startRing(c, lastValue);
+    runBuffer[static_cast<std::size_t>(runLength)] = c;
+
+    if (runLength > 4 && runLength < 1000) {
+        CellPos r0 = runBuffer[0];
+        CellPos r4 = runBuffer[4];
+        if (r4.x != r0.x && r4.y != r0.y) {
+            ratioY = static_cast<float>(static_cast<double>(c.y - r0.y) / (r4.y - r0.y));
+            ratioX = static_cast<float>(static_cast<double>(c.x - r0.x) / (r4.x - r0.x));
+            const double difference = static_cast<double>(ratioY) - static_cast<double>(ratioX);
+            const double tolerance = strength * 0.1 + 0.6;
+            if (difference > tolerance || difference < -tolerance) {
+                endRunAtPrevious(c, lastValue);
+                r0 = runBuffer[0];
+                r4 = runBuffer[4];
+            }
+        }
+        if (r4.x == r0.x) {
+            const std::int32_t dx = c.x - r0.x;
+            if (dx > strength || dx < -strength) {
+                endRunAtPrevious(c, lastValue);
+                r0 = runBuffer[0];
+                r4 = runBuffer[4];
+            }
+        }
+        if (r4.y == r0.y) {
+            const std::int32_t dy = c.y - r0.y;
+            if (dy > rowsBelow || dy < -rowsAbove)
+                endRunAtPrevious(c, lastValue);
+        }
+    }
+
+    if (runLength > 998)
+        cutRun(c, lastValue);
+    ++runLength;
+}

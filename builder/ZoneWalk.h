@@ -144,8 +144,8 @@ struct ZoneWalk {
     // The cell's vertex as writeCellPoint writes it, the longitude not yet
     // wrapped onto -180..180.
     WrittenVertex cellVertex(CellPos cell) const;
-    // One step of the straight-run filter (VertexOutput.cpp): writes the
-    // cells where a straight run of an outline ends.
+    // One step of the straight-run filter (WalkStep.h): writes the cells
+    // where a straight run of an outline ends.
     void filterRunCell(CellPos cell, int strength, int rowsBelow, int rowsAbove, std::int32_t lastValue);
     // After a walk that came back to its start with the filter on: the ring
     // closes from the last cell written straight back to its first, and the
@@ -153,6 +153,10 @@ struct ZoneWalk {
     void closeFilteredRing(std::int32_t lastValue);
 
 private:
+    // The filter's steps that write a point (VertexOutput.cpp).
+    void startRing(CellPos c, std::int32_t lastValue);
+    void endRunAtPrevious(CellPos c, std::int32_t lastValue);
+    void cutRun(CellPos c, std::int32_t lastValue);
     // Writes the cells of the outline stretch `path` (walk order; its first
     // cell is written already, its last is written next) that the straight
     // line between its ends needs so that no track point changes sides.

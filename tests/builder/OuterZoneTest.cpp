@@ -4,6 +4,7 @@
 #include "builder/BoundaryTracer.h"
 #include "builder/Potok.h"
 #include "builder/TrackInput.h"
+#include "builder/WalkStep.h"
 #include "platform/Beep.h"
 #include "tests/builder/RasterPicture.h"
 #include "tests/support/TestSupport.h"
