@@ -9,7 +9,8 @@
 // The command line's and the window's builds still run through Potok, which
 // reads the input, writes the PLT file from the same point output and shows
 // the status lines; everything that only wants the zones (the band width's
-// tune, the benchmarks, the fuzz target, the tests) calls build().
+// tune, the tries of --resolution auto, the benchmarks, the fuzz target, the
+// tests) calls build().
 //
 // For a binding. Everything here is a plain value: no callback is needed and
 // nothing outlives the call. A pybind11 module wraps build() as it stands
