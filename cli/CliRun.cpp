@@ -288,6 +288,18 @@ struct TuneChoice {
     std::string why;
 };
 
+// The track of the options (or the handed-over block), read once for the
+// builds in memory that try widths or resolutions; none when it cannot be
+// read or lacks the part asked for: the real build after the tries says why,
+// in a plain build's words.
+std::optional<ReadTrack> trackForTries(const CliOptions& o, const ReceivedTrack& received)
+{
+    if (received)
+        return o.part <= 1 ? std::optional<ReadTrack>(readReceivedTrack(*received)) : std::nullopt;
+    std::string error;
+    return readTrackFile(o.input, o.part, ogrTrackReader(), error);
+}
+
 TuneChoice tuneBandWidths(const CliOptions& o, const ReceivedTrack& received, const TripCheckRequest& trips,
                           bool errIsTerminal, std::FILE* err)
 {
@@ -295,12 +307,7 @@ TuneChoice tuneBandWidths(const CliOptions& o, const ReceivedTrack& received, co
     // The track is read once and every width built from it in memory; a
     // track that cannot be read (or lacks the part asked for) builds at no
     // width, and the build after the tune says why.
-    std::optional<ReadTrack> track;
-    std::string error;
-    if (!received)
-        track = readTrackFile(o.input, o.part, ogrTrackReader(), error);
-    else if (o.part <= 1)
-        track = readReceivedTrack(*received);
+    const std::optional<ReadTrack> track = trackForTries(o, received);
     const auto buildAt = [&](int width, bool& cutShort) -> std::optional<WrittenZones> {
         cutShort = false;
         if (!track)
@@ -441,12 +448,7 @@ int runTrack(const CliOptions& o, std::FILE* out, std::FILE* err, bool errIsTerm
     std::optional<AutoResolutionResult> chosen;
     if (o.autoResolution) {
         CliStatus quiet(err, errIsTerminal, true);
-        std::optional<ReadTrack> track;
-        std::string error;
-        if (!received)
-            track = readTrackFile(o.input, o.part, ogrTrackReader(), error);
-        else if (o.part <= 1)
-            track = readReceivedTrack(*received);
+        const std::optional<ReadTrack> track = trackForTries(o, received);
         chosen = buildAtAutoResolution({built, o.minResolution}, track, &quiet, nullptr,
                                        [&](const ResolutionStep& step) {
                                            quiet.clearBar();
