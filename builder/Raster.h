@@ -202,6 +202,88 @@ public:
             markTile(i / TileBytes);
     }
 
+    // Writes Band into many short runs of rows, one column after another:
+    // the pen's lines. It holds its own copy of the raster's layout, so the
+    // cells it writes -- bytes, which may alias anything -- do not make every
+    // run load the raster's fields again; kept in the writer's locals, the
+    // layout stays in registers. Good until the raster is given a new size.
+    class BandWriter {
+    public:
+        explicit BandWriter(Raster& raster)
+            : cells_(raster.cells_),
+              written_(raster.written_.data()),
+              tilesDown_(static_cast<std::size_t>(raster.tilesDown_)),
+              colShift_(raster.colShift_),
+              rowShift_(raster.rowShift_),
+              colMask_(raster.colMask_),
+              rowMask_(raster.rowMask_)
+        {
+        }
+
+        // Sets rows top..bottom of column x to Band and marks them, leaving
+        // alone rows heldTop..heldBottom, which hold Band already (none when
+        // heldTop > heldBottom): at most a piece above them and one below.
+        [[gnu::always_inline]] void fill(std::int32_t x, std::int32_t top, std::int32_t bottom, std::int32_t heldTop,
+                                         std::int32_t heldBottom) const
+        {
+            heldTop = std::max(heldTop, top);
+            heldBottom = std::min(heldBottom, bottom);
+            if (top > bottom || (heldTop == top && heldBottom == bottom))
+                return;
+            const std::size_t firstTile = static_cast<std::size_t>(x >> colShift_) * tilesDown_;
+            const std::size_t across = static_cast<std::size_t>(x & colMask_) << rowShift_;
+            if (heldTop > heldBottom) {
+                piece(firstTile, across, top, bottom);
+            } else {
+                if (top < heldTop)
+                    piece(firstTile, across, top, heldTop - 1);
+                if (heldBottom < bottom)
+                    piece(firstTile, across, heldBottom + 1, bottom);
+            }
+        }
+
+    private:
+        // Rows from..to (from <= to) of the column whose top tile is
+        // firstTile, `across` bytes into each of its tiles. A piece lies in
+        // one tile or two, nearly always: those are written inline.
+        [[gnu::always_inline]] void piece(std::size_t firstTile, std::size_t across, std::int32_t from,
+                                          std::int32_t to) const
+        {
+            const std::int32_t end = std::min(to, from | rowMask_);
+            inTile(firstTile, across, from, end);
+            if (end < to) {
+                const std::int32_t next = end + 1, nextEnd = std::min(to, next | rowMask_);
+                inTile(firstTile, across, next, nextEnd);
+                if (nextEnd < to)
+                    pieceAcrossTiles(firstTile, across, nextEnd + 1, to);
+            }
+        }
+        // Rows from..to (from <= to), all in one tile.
+        [[gnu::always_inline]] void inTile(std::size_t firstTile, std::size_t across, std::int32_t from,
+                                           std::int32_t to) const
+        {
+            const std::size_t tile = firstTile + static_cast<std::size_t>(from >> rowShift_);
+            fillBytes(cells_ + (tile << TileBytesShift) + across + static_cast<std::size_t>(from & rowMask_),
+                      static_cast<std::size_t>(to - from + 1), Band);
+            written_[tile / 64] |= std::uint64_t(1) << (tile % 64);
+        }
+        [[gnu::noinline]] void pieceAcrossTiles(std::size_t firstTile, std::size_t across, std::int32_t from,
+                                                std::int32_t to) const
+        {
+            while (from <= to) {
+                const std::int32_t end = std::min(to, from | rowMask_);
+                inTile(firstTile, across, from, end);
+                from = end + 1;
+            }
+        }
+
+        std::uint8_t* cells_;
+        std::uint64_t* written_;
+        std::size_t tilesDown_;
+        int colShift_, rowShift_;
+        std::int32_t colMask_, rowMask_;
+    };
+
     // ---- written tiles ----
     static constexpr int TileBytesShift = 12;
     static constexpr std::size_t TileBytes = std::size_t(1) << TileBytesShift; // a page
@@ -423,6 +505,20 @@ private:
     {
         const std::uint64_t bytes = 0x0101010101010101u * static_cast<std::uint8_t>(value);
         if (n > 16) {
+#if defined(__SSE2__)
+            // Up to 64 (a band's run across a column) by two or four
+            // overlapping stores of 16.
+            if (n <= 64) {
+                const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+                if (n > 32) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 16), v);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + n - 32), v);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(c), v);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(c + n - 16), v);
+                return;
+            }
+#endif
             std::memset(c, value, n);
         } else if (n >= 8) {
             std::memcpy(c, &bytes, 8);

@@ -143,9 +143,10 @@ private:
                 lastCount = static_cast<std::int64_t>(pendingShape_->runs.size());
                 lastRow = pendingStart_.y;
             }
+            const Raster::BandWriter writer(raster_);
             const Run* run = shape.runs.data();
             for (std::int64_t x = first; x <= last; ++x, ++run)
-                paintNew(x, run->top + a.y, run->bottom + a.y, lastRuns, lastX0, lastCount, lastRow);
+                paintNew(writer, x, run->top + a.y, run->bottom + a.y, lastRuns, lastX0, lastCount, lastRow);
             pendingShape_ = &shape;
             pendingStart_ = a;
             return;
@@ -214,6 +215,25 @@ private:
         // discs' rows. The strip comes first, column by column; each disc
         // then widens only the columns within its reach, a table look-up
         // apiece, rather than every column asking whether it is near.
+        // A slanted line, nearly every line of a track: all four bounds,
+        // without asking which apply in every column.
+        if (dx != 0 && dy != 0) {
+            // Each pair of bounds steps by the same slope over the same
+            // divisor, its numerators a constant apart: one quotient and
+            // remainder stepped for both.
+            FloorPair<Int> along(alongLo, alongHi), cross(crossLo, crossHi);
+            for (Run* run = runs; run <= runs + (x1 - x0); ++run) {
+                const Int lo = std::max(along.lower() + 1, cross.lower());
+                const Int hi = std::min(along.upper() - 1, cross.upper());
+                along.step();
+                cross.step();
+                *run = lo <= hi ? Run{static_cast<std::int64_t>(a.y + lo), static_cast<std::int64_t>(a.y + hi)}
+                                : Run{INT64_MAX, INT64_MIN};
+            }
+            disc(a, x0, x1, runs);
+            disc(b, x0, x1, runs);
+            return;
+        }
         Int vx = vx0;
         for (std::int64_t x = x0; x <= x1; ++x, ++vx) {
             Run& run = runs[x - x0];
@@ -248,13 +268,18 @@ private:
     // writes what the last line did not, and keeps them for the next line.
     void paintRuns(std::int64_t x0, std::int64_t x1)
     {
+        // Everything the loop reads is in locals: the cells it writes may
+        // alias any field.
         const std::int64_t lastRow = raster_.height() - 1;
-        for (std::int64_t x = x0; x <= x1; ++x) {
-            Run& run = current_[static_cast<std::size_t>(x - x0)];
-            run.top = std::max<std::int64_t>(run.top, 0);
-            run.bottom = std::min<std::int64_t>(run.bottom, lastRow);
-            paintNew(x, run.top, run.bottom, previous_.data(), previousX0_,
-                     static_cast<std::int64_t>(previous_.size()), 0);
+        const Raster::BandWriter writer(raster_);
+        const Run* lastRuns = previous_.data();
+        const std::int64_t lastX0 = previousX0_, lastCount = static_cast<std::int64_t>(previous_.size());
+        Run* run = current_.data();
+        for (std::int64_t x = x0; x <= x1; ++x, ++run) {
+            const std::int64_t top = std::max<std::int64_t>(run->top, 0);
+            const std::int64_t bottom = std::min<std::int64_t>(run->bottom, lastRow);
+            *run = {top, bottom};
+            paintNew(writer, x, top, bottom, lastRuns, lastX0, lastCount, 0);
         }
         std::swap(previous_, current_);
         previousX0_ = x0;
@@ -263,29 +288,27 @@ private:
     // Writes the rows of column x's run that the last line's run in that
     // column did not cover: the last line's runs are lastRuns[0..lastCount)
     // from column lastX0 on, each lastRow rows further down.
-    __attribute__((always_inline)) void paintNew(std::int64_t x, std::int64_t top, std::int64_t bottom,
-                                                 const Run* lastRuns, std::int64_t lastX0, std::int64_t lastCount,
-                                                 std::int64_t lastRow)
+    // The rows are the raster's here: runs are cut to it, or lie inside.
+    __attribute__((always_inline)) static void paintNew(const Raster::BandWriter& writer, std::int64_t x,
+                                                        std::int64_t top, std::int64_t bottom, const Run* lastRuns,
+                                                        std::int64_t lastX0, std::int64_t lastCount,
+                                                        std::int64_t lastRow)
     {
         if (top > bottom)
             return;
+        // Rows of the last line's run, none when it has none here; they
+        // hold Band already.
+        std::int64_t heldTop = 1, heldBottom = 0;
         const std::int64_t i = x - lastX0;
         if (i >= 0 && i < lastCount) {
             const Run last = lastRuns[i];
             if (last.top <= last.bottom) {
-                fill(x, top, std::min(bottom, last.top + lastRow - 1));
-                fill(x, std::max(top, last.bottom + lastRow + 1), bottom);
-                return;
+                heldTop = last.top + lastRow;
+                heldBottom = last.bottom + lastRow;
             }
         }
-        fill(x, top, bottom);
-    }
-
-    void fill(std::int64_t x, std::int64_t top, std::int64_t bottom)
-    {
-        if (top <= bottom)
-            raster_.fillColumn(static_cast<std::int32_t>(x), static_cast<std::int32_t>(top),
-                               static_cast<std::int32_t>(bottom), Raster::Band);
+        writer.fill(static_cast<std::int32_t>(x), static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom),
+                    static_cast<std::int32_t>(heldTop), static_cast<std::int32_t>(heldBottom));
     }
 
     // floor((start + k * slope) / divisor) for k = 0, 1, 2, ..., divisor > 0:
@@ -302,6 +325,37 @@ private:
             dq = floorDiv(slope, d);
             dr = slope - dq * d;
         }
+        void step()
+        {
+            q += dq;
+            r += dr;
+            if (r >= d) {
+                r -= d;
+                ++q;
+            }
+        }
+    };
+
+    // Two FloorSteps of one slope and divisor, as each pair of a line's
+    // bounds is: their numerators stay a constant C = k * d + c apart
+    // (0 <= c < d), so the upper quotient is the lower one plus k, plus one
+    // when the lower remainder r has r + c >= d. One quotient and remainder
+    // are stepped for both.
+    template <class Int>
+    struct FloorPair {
+        Int q, r, dq, dr, d, k, carryFrom; // carryFrom = d - c
+        FloorPair(const FloorSteps<Int>& lower, const FloorSteps<Int>& upper)
+            : q(lower.q), r(lower.r), dq(lower.dq), dr(lower.dr), d(lower.d), k(upper.q - lower.q)
+        {
+            Int c = upper.r - lower.r;
+            if (c < 0) {
+                --k;
+                c += d;
+            }
+            carryFrom = d - c;
+        }
+        Int lower() const { return q; }
+        Int upper() const { return q + k + (r >= carryFrom ? 1 : 0); }
         void step()
         {
             q += dq;

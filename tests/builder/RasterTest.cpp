@@ -141,6 +141,14 @@ TEST(Raster, EveryTileShapeReadsWhatWasWritten)
             if (i % 3 == 0) {
                 r.write(x, y, value);
                 cell(x, y) = static_cast<std::uint8_t>(value);
+            } else if (i % 3 == 1 && value == Raster::Band) {
+                // The pen's writer: rows held already (above, inside, below
+                // or across the run, or none) are left as they are.
+                const std::int32_t heldTop = y + next(400) - 50, heldBottom = heldTop + next(300) - 20;
+                Raster::BandWriter(r).fill(x, y, last, heldTop, heldBottom);
+                for (std::int32_t row = y; row <= last; ++row)
+                    if (row < heldTop || row > heldBottom)
+                        cell(x, row) = static_cast<std::uint8_t>(value);
             } else {
                 r.fillColumn(x, y, last, value);
                 for (std::int32_t row = y; row <= last; ++row)
