@@ -46,7 +46,9 @@ struct Cell {
 // full would give, with each band cell written about once instead of once
 // per line that covers it. A short line's runs are worked out once per step
 // and shifted into place (lineByShape); inside the raster, where nothing is
-// cut, it compares them with the last line's in place, without a copy.
+// cut, it compares them with the last line's in place, without a copy, and
+// only in the columns where they reach past the start's disc, which the last
+// line drew as its end.
 class RoundPen {
 public:
     RoundPen(Raster& raster, std::int64_t width) : raster_(raster), width_(width), reach_(width / 2 + 1)
@@ -72,12 +74,17 @@ public:
         // 64 bits, and 128-bit division is several times slower.
         constexpr std::int64_t Short = std::int64_t(1) << 24;
         const std::int64_t span = std::max(std::max(a.x, b.x) - std::min(a.x, b.x), std::max(a.y, b.y) - std::min(a.y, b.y));
+        // A line that starts where the last one ended finds its start disc
+        // drawn already.
+        const bool joined = drewAny_ && a == lastEnd_;
         if (span <= ShapeReach && width_ < 1024)
-            lineByShape(a, b);
+            lineByShape(a, b, joined);
         else if (span < Short && width_ < 1024)
             lineIn<std::int64_t>(a, b);
         else
             lineIn<Wide>(a, b);
+        drewAny_ = true;
+        lastEnd_ = b;
     }
 
 private:
@@ -108,9 +115,12 @@ private:
         std::vector<Run> runs; // from column firstColumn on, relative to the line's start
         std::int64_t firstColumn = 0;
         std::int64_t top = 0, bottom = -1; // the rows its runs reach
+        // The runs from index beyondDisc to lastBeyondDisc reach past the
+        // start's disc in some column; the others lie inside it.
+        std::size_t beyondDisc = 0, lastBeyondDisc = 0;
     };
 
-    void lineByShape(Cell a, Cell b)
+    void lineByShape(Cell a, Cell b, bool joined)
     {
         const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
         Shape& shape = shapes_[static_cast<std::size_t>((dx + ShapeReach) * (2 * ShapeReach + 1) + dy + ShapeReach)];
@@ -120,12 +130,21 @@ private:
             shape.runs.resize(static_cast<std::size_t>(lastColumn - shape.firstColumn + 1));
             runsOf<std::int64_t>({0, 0}, {dx, dy}, shape.firstColumn, lastColumn, shape.runs.data());
             // An empty run as {1, 0}: still empty once shifted by any row.
-            for (Run& run : shape.runs) {
+            shape.beyondDisc = shape.runs.size();
+            for (std::size_t k = 0; k < shape.runs.size(); ++k) {
+                Run& run = shape.runs[k];
                 if (run.top > run.bottom) {
                     run = {1, 0};
-                } else {
-                    shape.top = std::min(shape.top, run.top);
-                    shape.bottom = std::max(shape.bottom, run.bottom);
+                    continue;
+                }
+                shape.top = std::min(shape.top, run.top);
+                shape.bottom = std::max(shape.bottom, run.bottom);
+                const std::int64_t v = shape.firstColumn + static_cast<std::int64_t>(k);
+                const std::int64_t half =
+                    v < -discReach_ || v > discReach_ ? -1 : discRows_[static_cast<std::size_t>(v + discReach_)];
+                if (run.top < -half || run.bottom > half) {
+                    shape.beyondDisc = std::min(shape.beyondDisc, k);
+                    shape.lastBeyondDisc = k;
                 }
             }
         }
@@ -144,8 +163,22 @@ private:
                 lastRow = pendingStart_.y;
             }
             const Raster::BandWriter writer(raster_);
-            const Run* run = shape.runs.data();
-            for (std::int64_t x = first; x <= last; ++x, ++run)
+            // Joined to the last line, whose runs hold its end disc (this
+            // line's start), only the columns reaching past that disc can
+            // have rows to write: a dense track's short step leaves most of
+            // its columns inside the disc.
+            std::size_t from = 0, to = shape.runs.size() - 1;
+            if (joined) {
+                if (shape.beyondDisc >= shape.runs.size()) {
+                    pendingShape_ = &shape;
+                    pendingStart_ = a;
+                    return;
+                }
+                from = shape.beyondDisc;
+                to = shape.lastBeyondDisc;
+            }
+            const Run* run = shape.runs.data() + from;
+            for (std::int64_t x = first + static_cast<std::int64_t>(from); x <= first + static_cast<std::int64_t>(to); ++x, ++run)
                 paintNew(writer, x, run->top + a.y, run->bottom + a.y, lastRuns, lastX0, lastCount, lastRow);
             pendingShape_ = &shape;
             pendingStart_ = a;
@@ -423,6 +456,9 @@ private:
     // the shape's, from pendingStart_; previous_ does not hold them yet.
     const Shape* pendingShape_ = nullptr;
     Cell pendingStart_;
+    // Where the last line ended, once there is one.
+    bool drewAny_ = false;
+    Cell lastEnd_;
 };
 
 } // namespace pen
