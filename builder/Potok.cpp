@@ -351,10 +351,19 @@ void Potok::PointLines::vertex(const ZoneVertex& v)
 {
     if (!job_.outputFile)
         return;
-    char line[plt::PointLineMax];
-    const auto size = static_cast<std::size_t>(plt::putPointLine(line, v.point.lat, v.point.lon, v.breakCode,
-                                                                 v.lastValue) - line);
-    job_.noteWrite(std::fwrite(line, 1, size, job_.outputFile) == size);
+    if (block_.size() - used_ < plt::PointLineMax)
+        flush();
+    char* at = block_.data() + used_;
+    used_ = static_cast<std::size_t>(plt::putPointLine(at, v.point.lat, v.point.lon, v.breakCode, v.lastValue) -
+                                     block_.data());
+}
+
+void Potok::PointLines::flush()
+{
+    if (used_ == 0 || !job_.outputFile)
+        return;
+    job_.noteWrite(std::fwrite(block_.data(), 1, used_, job_.outputFile) == used_);
+    used_ = 0;
 }
 
 void Potok::WalkLines::show(StatusKind kind, const std::string& text)
@@ -402,6 +411,7 @@ const OuterZoneWalk& Potok::traceOuterZone(Raster& raster)
     PointLines lines(*this);
     WalkLines status(*this);
     outer_ = ::traceOuterZone(raster, setup, lines, status);
+    lines.flush();
     outerWalk = outer_.report;
     outerPointLines = std::ssize(outer_.ring.points);
     pointLinesWritten += outerPointLines;
@@ -435,6 +445,7 @@ const InnerZonesWalk& Potok::traceInnerZones(Raster& raster)
     PointLines lines(*this);
     WalkLines status(*this);
     inner_ = ::traceInnerZones(raster, setup, lines, status);
+    lines.flush();
     innerWalk = inner_.cut;
     for (const WalkedRing& ring : inner_.rings)
         pointLinesWritten += std::ssize(ring.points);

@@ -245,14 +245,25 @@ private:
     // build when a cut first needs it.
     std::unique_ptr<TrackNearOutline> trackNear_;
     // The point lines into the output file; the first write that fails stops
-    // the build.
+    // the build. The lines are gathered into a block and handed to the
+    // stream a block at a time: a stream call for each line cost about as
+    // much as formatting it. A failure is seen when a block goes out, as the
+    // stream's own buffer would see it.
     class PointLines : public ZoneSink {
     public:
         explicit PointLines(Potok& job) : job_(job) {}
+        PointLines(const PointLines&) = delete;
+        PointLines& operator=(const PointLines&) = delete;
+        ~PointLines() override { flush(); }
         void vertex(const ZoneVertex& v) override;
+        // Hands the lines gathered so far to the stream; each walk's job
+        // calls it when the walk is done, before it looks for a failed write.
+        void flush();
 
     private:
         Potok& job_;
+        std::size_t used_ = 0;
+        std::array<char, 4096> block_;
     };
     // The walks' status lines, as the job shows its own.
     class WalkLines : public WalkStatus {

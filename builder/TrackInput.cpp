@@ -9,6 +9,7 @@
 #include "values/GroundScale.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -114,21 +115,57 @@ std::int32_t toMicroDegrees(double degrees)
 
 namespace {
 
-// Writes micro-degrees as "-12.345678" at `out` and returns the end: every
-// point line of every zone goes through here, so it is written by hand
-// rather than through the C library's formatter.
+// Every point line of every zone is written through these, so they are
+// written by hand rather than through the C library's formatter, two digits
+// at a time from a table.
+constexpr auto TwoDigits = [] {
+    std::array<char, 200> digits{};
+    for (int i = 0; i < 100; ++i) {
+        digits[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        digits[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return digits;
+}();
+
+char* putTwoDigits(char* out, std::uint32_t v)
+{
+    std::memcpy(out, &TwoDigits[2 * v], 2);
+    return out + 2;
+}
+
+// A whole number of at most 11 characters; the written degrees have one to
+// three digits.
+char* putInteger(char* out, std::int32_t v)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    if (u < 10) {
+        *out = static_cast<char>('0' + u);
+        return out + 1;
+    }
+    if (u < 100)
+        return putTwoDigits(out, u);
+    if (u < 1000) {
+        *out = static_cast<char>('0' + u / 100);
+        return putTwoDigits(out + 1, u % 100);
+    }
+    return std::to_chars(out, out + 11, v).ptr;
+}
+
+// Micro-degrees as "-12.345678" at `out`; returns the end.
 char* putCoordinate(char* out, std::int32_t micro)
 {
-    const std::int64_t v = micro;
-    const std::int64_t magnitude = v < 0 ? -v : v;
-    if (v < 0)
+    // The magnitude in 32 bits unsigned: INT32_MIN's as well.
+    const auto bits = static_cast<std::uint32_t>(micro);
+    const std::uint32_t magnitude = micro < 0 ? 0u - bits : bits;
+    if (micro < 0)
         *out++ = '-';
-    out = std::to_chars(out, out + 12, magnitude / 1000000).ptr;
+    const std::uint32_t whole = magnitude / 1000000;
+    out = whole < 1000 ? putInteger(out, static_cast<std::int32_t>(whole)) : std::to_chars(out, out + 12, whole).ptr;
     *out++ = '.';
-    std::int64_t fraction = magnitude % 1000000;
-    for (int digit = 6; digit-- > 0; fraction /= 10)
-        out[digit] = static_cast<char>('0' + fraction % 10);
-    return out + 6;
+    const std::uint32_t fraction = magnitude % 1000000;
+    out = putTwoDigits(out, fraction / 10000);
+    out = putTwoDigits(out, fraction / 100 % 100);
+    return putTwoDigits(out, fraction % 100);
 }
 
 } // namespace
@@ -149,9 +186,9 @@ char* putPointLine(char* out, std::int32_t latMicro, std::int32_t lonMicro, std:
     put(",  ");
     out = putCoordinate(out, lonMicro);
     put(",");
-    out = std::to_chars(out, out + 11, code).ptr;
+    out = putInteger(out, code);
     put(", ");
-    out = std::to_chars(out, out + 11, last).ptr;
+    out = putInteger(out, last);
     put(LineEnd);
     return out;
 }
