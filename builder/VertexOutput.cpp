@@ -35,19 +35,12 @@ WrittenVertex ZoneWalk::cellVertex(CellPos cell) const
 void ZoneWalk::writeCellPoint(CellPos cell, std::int32_t lastValue)
 {
     const WrittenVertex vertex = cellVertex(cell);
-    outLatMicro = static_cast<std::int32_t>(vertex.lat);
     // A track across the antimeridian is drawn with longitudes past +-180;
     // every written point is back on -180..180, so a ring may jump across.
-    outLonMicro = clampToInt32(ground::wrapLongitude(vertex.lon));
-    const GeoPoint point{outLonMicro, outLatMicro};
-    ring->points.push_back(point);
+    written = {clampToInt32(ground::wrapLongitude(vertex.lon)), static_cast<std::int32_t>(vertex.lat)};
+    ring->points.push_back(written);
     ring->cells.push_back(cell);
-    sink.vertex({cell, point, outBreakCode, lastValue});
-    // Kept for the fields' documented meaning: whole degrees and the fraction.
-    outLatDeg = outLatMicro / 1000000;
-    outLonDeg = outLonMicro / 1000000;
-    outLatMicro = std::abs(outLatMicro % 1000000);
-    outLonMicro = std::abs(outLonMicro % 1000000);
+    sink.vertex({cell, written, outBreakCode, lastValue});
 }
 
 bool ZoneWalk::tableError()
@@ -98,12 +91,12 @@ void ZoneWalk::cutRun(CellPos c, std::int32_t lastValue)
 void ZoneWalk::closeFilteredRing(std::int32_t lastValue)
 {
     // The cells after the last one written, the start among them, and the
-    // ring's first cell, which the closing line goes back to.
+    // ring's first cell, which the closing line goes back to. The run is
+    // over, so the first cell takes the place after its last.
     if (runLength < 1 || runLength >= static_cast<std::int32_t>(runBuffer.size()))
         return;
-    std::vector<CellPos> stretch(runBuffer.begin(), runBuffer.begin() + runLength);
-    stretch.push_back(ringFirst);
-    keepTrackAcross(stretch, lastValue);
+    runBuffer[static_cast<std::size_t>(runLength)] = ringFirst;
+    keepTrackAcross(std::span(runBuffer.data(), static_cast<std::size_t>(runLength) + 1), lastValue);
 }
 
 // The stretch from path.front() to path.back() is to be written as one line.
@@ -120,6 +113,11 @@ void ZoneWalk::closeFilteredRing(std::int32_t lastValue)
 // truncation. Otherwise the track's points near the stretch are tested
 // exactly, and where one would change sides the stretch is split at the cell
 // farthest from its line, which is written, and both halves are tested again.
+double ZoneWalk::trackMargin(std::int32_t bandWidth)
+{
+    return bandWidth / 2 - 2.5 * std::sqrt(2.0) - 0.25;
+}
+
 void ZoneWalk::keepTrackAcross(std::span<const CellPos> path, std::int32_t lastValue)
 {
     if (path.size() < 3)
@@ -128,30 +126,52 @@ void ZoneWalk::keepTrackAcross(std::span<const CellPos> path, std::int32_t lastV
     // the line's length: positive away from the band (to the left of the
     // walk, which keeps the band on its right), negative towards it. A line
     // of no length (a ring that closes on its one written cell) has every
-    // cell away from it, by the square of its distance.
-    auto stray = [&](std::size_t i, std::size_t j, std::size_t k) -> double {
-        const double lx = path[j].x - path[i].x, ly = path[j].y - path[i].y;
-        const double cx = path[k].x - path[i].x, cy = path[k].y - path[i].y;
+    // cell away from it, by the square of its distance. Whole numbers: the
+    // cells are at most a run's length apart.
+    auto stray = [&](std::size_t i, std::size_t j, std::size_t k) -> std::int64_t {
+        const std::int64_t lx = path[j].x - path[i].x, ly = path[j].y - path[i].y;
+        const std::int64_t cx = path[k].x - path[i].x, cy = path[k].y - path[i].y;
         return lx == 0 && ly == 0 ? cx * cx + cy * cy : ly * cx - lx * cy;
     };
     const std::size_t last = path.size() - 1;
-    const double margin = setup.bandWidth / 2 - 2.5 * std::sqrt(2.0) - 0.25;
-    const double lx = path[last].x - path[0].x, ly = path[last].y - path[0].y;
-    const double allowed = lx == 0 && ly == 0 ? margin * std::abs(margin) : margin * std::hypot(lx, ly);
-    double farthest = 0;
-    std::int32_t rowLo = path[0].y, rowHi = rowLo;
-    for (std::size_t k = 1; k <= last; ++k) {
-        if (k < last)
+    const CellPos from = path[0];
+    const std::int64_t lx = path[last].x - from.x, ly = path[last].y - from.y;
+    const double margin = trackMargin_;
+    // The bound runs on every run's end: the stray of each cell is taken as
+    // ly * x - lx * y, the same for every cell of the line less the start's.
+    std::int64_t farthest = 0;
+    double allowed = 0;
+    if (lx == 0 && ly == 0) {
+        for (std::size_t k = 1; k < last; ++k)
             farthest = std::max(farthest, stray(0, last, k));
-        rowLo = std::min(rowLo, path[k].y);
-        rowHi = std::max(rowHi, path[k].y);
+        allowed = margin * std::abs(margin);
+    } else {
+        const std::int64_t base = ly * from.x - lx * from.y;
+        std::int64_t most = base;
+        for (std::size_t k = 1; k < last; ++k)
+            most = std::max(most, ly * path[k].x - lx * path[k].y);
+        farthest = most - base;
+        allowed = margin * std::sqrt(static_cast<double>(lx * lx + ly * ly));
     }
     // Rows past a pole are written on it, and the bound does not hold there.
+    // The path's rows lie within `last` of its first (a step moves one row at
+    // most), so only a path that may reach past a pole has its rows read.
     const RasterFrame& f = setup.frame;
-    auto latitudeOf = [&](std::int32_t row) { return f.latitude(row); };
-    const bool pastPole = latitudeOf(rowLo) > ground::QuarterTurn || latitudeOf(rowHi) < -ground::QuarterTurn;
+    auto pastPole = [&](std::int64_t rowLo, std::int64_t rowHi) {
+        return f.latitude(rowLo) > ground::QuarterTurn || f.latitude(rowHi) < -ground::QuarterTurn;
+    };
+    const auto reach = static_cast<std::int64_t>(last);
+    bool nearPole = pastPole(from.y - reach, from.y + reach);
+    if (nearPole) {
+        std::int32_t rowLo = from.y, rowHi = rowLo;
+        for (const CellPos c : path) {
+            rowLo = std::min(rowLo, c.y);
+            rowHi = std::max(rowHi, c.y);
+        }
+        nearPole = pastPole(rowLo, rowHi);
+    }
     // Without the track (a walk on its own) there is no point to keep.
-    if ((farthest < allowed && !pastPole) || !setup.track)
+    if ((static_cast<double>(farthest) < allowed && !nearPole) || !setup.track)
         return;
 
     const TrackPointGrid& grid = setup.track->grid();

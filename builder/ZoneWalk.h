@@ -20,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -109,7 +110,10 @@ struct WalkedRing {
 // The state of one walk, owned by the tracer that runs it. A hole trace
 // starts each zone afresh (begin()) on the same state.
 struct ZoneWalk {
-    ZoneWalk(const WalkSetup& setup, ZoneSink& sink, WalkStatus& status) : setup(setup), sink(sink), status(status) {}
+    ZoneWalk(const WalkSetup& setup, ZoneSink& sink, WalkStatus& status)
+        : setup(setup), sink(sink), status(status), trackMargin_(trackMargin(setup.bandWidth))
+    {
+    }
 
     const WalkSetup& setup;
     ZoneSink& sink;
@@ -127,11 +131,16 @@ struct ZoneWalk {
     std::int32_t runLength = 0;
     float ratioY = 0, ratioX = 0;
     CellPos ringFirst; // the first cell the filter wrote of the current ring
-    // The last vertex written: its latitude and longitude in whole degrees
-    // and the micro-degrees' fraction, and its line's code (1 on an inner
-    // zone's first line).
-    std::int32_t outLatDeg = 0, outLatMicro = 0, outLonDeg = 0, outLonMicro = 0;
+    // The last vertex written (micro-degrees, the longitude on -180..180),
+    // and the code of the next line (1 on an inner zone's first line).
+    GeoPoint written;
     std::int32_t outBreakCode = 0;
+    // The last vertex's latitude and longitude as its line splits them: whole
+    // degrees, truncated toward zero, and the micro-degrees' fraction.
+    std::int32_t outLatDeg() const { return written.lat / 1000000; }
+    std::int32_t outLatMicro() const { return std::abs(written.lat % 1000000); }
+    std::int32_t outLonDeg() const { return written.lon / 1000000; }
+    std::int32_t outLonMicro() const { return std::abs(written.lon % 1000000); }
     // The ring being written.
     WalkedRing* ring = nullptr;
 
@@ -157,10 +166,16 @@ private:
     void startRing(CellPos c, std::int32_t lastValue);
     void endRunAtPrevious(CellPos c, std::int32_t lastValue);
     void cutRun(CellPos c, std::int32_t lastValue);
-    // Writes the cells of the outline stretch `path` (walk order; its first
-    // cell is written already, its last is written next) that the straight
-    // line between its ends needs so that no track point changes sides.
+    // Writes the cells of the outline stretch `path` (walk order, each cell
+    // a neighbour of the one before; its first cell is written already, its
+    // last is written next) that the straight line between its ends needs
+    // so that no track point changes sides.
     void keepTrackAcross(std::span<const CellPos> path, std::int32_t lastValue);
+    // How far, in cells, every point of the outline's lines keeps from the
+    // track (keepTrackAcross), for a band `bandWidth` cells wide.
+    static double trackMargin(std::int32_t bandWidth);
     // Shows the table error and ends the walk on its cell.
     bool tableError();
+
+    double trackMargin_;
 };
