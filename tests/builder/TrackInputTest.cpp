@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -408,10 +409,20 @@ TEST(PltFormat, CoordinateText)
         {-123, "-0.000123"},          {-1000000, "-1.000000"},       {0, "0.000000"},
         {55123456, "55.123456"},      {-55123456, "-55.123456"},     {999999, "0.999999"},
         {INT32_MIN, "-2147.483648"},  {INT32_MAX, "2147.483647"},
+        // Each count of whole digits, on either side of its bound.
+        {9999999, "9.999999"},        {10000000, "10.000000"},       {99000001, "99.000001"},
+        {100000010, "100.000010"},    {-179999999, "-179.999999"},   {999999999, "999.999999"},
+        {1000000000, "1000.000000"},  {-1000000100, "-1000.000100"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(plt::formatCoordinate(c.micro), c.text);
     EXPECT_EQ(plt::formatPointLine(55123456, -123, 1, 1), "  55.123456,  -0.000123,1, 1\r\n");
+    // The code and the last value as "%d" writes them, at every length.
+    for (const std::int32_t n : {0, 9, 10, 99, 100, 999, 1000, 123456, -1, -10, INT32_MAX}) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "  1.000000,  -2.500000,%d, %d\r\n", n, -n);
+        EXPECT_EQ(plt::formatPointLine(1000000, -2500000, n, -n), expected) << n;
+    }
     // The longest line there is.
     EXPECT_EQ(plt::formatPointLine(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN),
               "  -2147.483648,  -2147.483648,-2147483648, -2147483648\r\n");
