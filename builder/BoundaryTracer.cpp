@@ -62,9 +62,8 @@ OuterZoneWalk traceOuterZone(Raster& raster, const WalkSetup& setup, ZoneSink& s
     while (!stop.load(std::memory_order_relaxed)) {
         walked = true;
         ++walk.stepCount;
-        if (setup.buildInner)
-            raster.write(walk.curX, walk.curY, Raster::Visited);
-        if (walk.walkStep(raster, outer_zone::Transitions, stoodOn))
+        if (setup.buildInner ? walk.walkStep<true>(raster, outer_zone::Transitions, stoodOn)
+                             : walk.walkStep<false>(raster, outer_zone::Transitions, stoodOn))
             ++moves;
         output({walk.curX, walk.curY});
 

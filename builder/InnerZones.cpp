@@ -31,6 +31,7 @@ std::int32_t nextHoleTop(const Raster& raster, std::int32_t x, std::int32_t from
 {
     const std::int32_t height = raster.height();
     const std::int32_t chunk = raster.chunkRows();
+    const Raster::ColumnChunks column = raster.columnChunks(x);
     const std::uint64_t all = chunk == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << chunk) - 1;
     // The chunk read last: nothing changes during the scan, so a chunk is
     // read once however many runs of the band it holds.
@@ -40,19 +41,19 @@ std::int32_t nextHoleTop(const Raster& raster, std::int32_t x, std::int32_t from
         const std::int32_t first = row & ~(chunk - 1);
         if (first != base) {
             base = first;
-            bits = raster.cellBits(x, base);
+            bits = column.bits(base);
         }
     };
     for (std::int32_t y = from; y < height - 1;) {
         if ((y & ~(chunk - 1)) != base) {
-            y = raster.nextWrittenRow(x, y);
+            y = column.nextWrittenRow(y);
             if (y >= height - 1)
                 break;
             load(y);
         }
         // Band below each row; the chunk's last row looks into the next one.
         std::uint64_t bandBelow = bits.band >> 1;
-        if ((bits.visited >> (chunk - 1) & 1) != 0 && raster.read(x, base + chunk) == Raster::Band)
+        if ((bits.visited >> (chunk - 1) & 1) != 0 && column.read(base + chunk) == Raster::Band)
             bandBelow |= std::uint64_t(1) << (chunk - 1);
         const std::uint64_t openers = bits.visited & bandBelow & (all << (y - base));
         if (openers == 0) {
@@ -121,8 +122,7 @@ InnerZonesWalk traceInnerZones(Raster& raster, const WalkSetup& setup, ZoneSink&
                 walk.stepCount = 1;
                 cancelled = true;
             }
-            raster.write(walk.curX, walk.curY, Raster::Visited);
-            if (walk.walkStep(raster, inner_zones::Transitions, stoodOn))
+            if (walk.walkStep<true>(raster, inner_zones::Transitions, stoodOn))
                 ++moves;
             else
                 tableError = true;
@@ -162,6 +162,7 @@ InnerZonesWalk traceInnerZones(Raster& raster, const WalkSetup& setup, ZoneSink&
         return std::move(result);
     };
 
+    int percentShown = -1;
     // The search begins half a band width in from the western edge, the
     // column of the westernmost track point; columns further west are not
     // searched.
@@ -186,8 +187,14 @@ InnerZonesWalk traceInnerZones(Raster& raster, const WalkSetup& setup, ZoneSink&
         }
         if (walk.stepCount == 1 || walk.stepCount > inner_zones::StepLimit)
             return finish();
+        // The percent changes a hundred times at most over the columns, and
+        // nothing else writes the inner zones' line during the search: a
+        // column that leaves it as it was has nothing to show.
         const auto percent = static_cast<std::int32_t>(static_cast<std::int64_t>(walk.curX) * 100 / width);
-        status.columnsDone(percent);
+        if (percent != percentShown) {
+            percentShown = percent;
+            status.columnsDone(percent);
+        }
     }
     return finish();
 }

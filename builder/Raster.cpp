@@ -97,6 +97,9 @@ bool Raster::setSize(std::int64_t width, std::int64_t height)
     // Background, given memory only when touched -- every raster beyond the
     // allocator's recycling size, 32 MiB) or recycled from an earlier build
     // in this process (cleared, but no page to fault in). Nothing is filled.
+    // The cells end at least one byte before the block does (calloc's
+    // alignment is finer than a page): the neighbour mask's four-byte load
+    // on the last row but one of the last column reads that byte, unused.
     const auto size = static_cast<std::size_t>(bytes);
     void* block = std::calloc(size + TileBytes, 1);
     if (!block)

@@ -121,44 +121,77 @@ public:
     // row above). Neighbours outside the raster leave their bit clear.
     std::uint32_t neighbourMask(std::int32_t x, std::int32_t y) const
     {
+        return const_cast<Raster*>(this)->visitAndMask<false>(x, y);
+    }
+    // The walks' step: the neighbour mask of (x, y), the cell first marked
+    // Visited as write() would when `visit` is set -- one place worked out
+    // for both.
+    template <bool visit>
+    std::uint32_t visitAndMask(std::int32_t x, std::int32_t y)
+    {
         // Away from a tile's rim the cell's three columns lie in its own
         // tile, one column (a tile's height in bytes) apart, each holding
-        // rows y - 1 .. y + 2 in four bytes: one load per column rather than
-        // one per neighbour. The walks call this once a step.
+        // rows y - 1 .. y + 1 in the first three bytes of a four-byte load:
+        // one load per column rather than one read per neighbour. The walks
+        // call this once a step. The load's fourth byte (row y + 2, or the
+        // next column's first row, or past the last tile the byte of slack
+        // setSize leaves) is never looked at.
         // Cells of the tiles' part beyond the raster's last row or column are
         // never written and stay Background, as a read outside would count.
-        static_assert(std::endian::native == std::endian::little, "a load's first byte is its lowest");
         const std::int32_t inX = x & colMask_, inY = y & rowMask_;
-        if (inX >= 1 && inX <= colMask_ - 1 && inY >= 1 && inY <= rowMask_ - 2 &&
+        if (inX >= 1 && inX <= colMask_ - 1 && inY >= 1 && inY <= rowMask_ - 1 &&
             static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(width_) &&
             static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(height_)) {
             const std::size_t i = index(x, y);
-            if (!tileWritten(i / TileBytes))
+            const bool written = tileWritten(i / TileBytes);
+            if constexpr (visit) {
+                cells_[i] = static_cast<std::uint8_t>(Visited);
+                if (!written)
+                    markTile(i / TileBytes);
+            }
+            if (!written) // its cells were all Background
                 return 0;
             const std::uint8_t* above = cells_ + i - 1; // row y - 1 of column x
             const std::ptrdiff_t across = std::ptrdiff_t(1) << rowShift_; // next column
-            // The ink bits of rows y - 1, y and y + 1 (bytes 0..2 of the
-            // load, little-endian) at bits 0, 8 and 16.
-            auto rows = [](const std::uint8_t* p) {
-                std::uint32_t w;
-                std::memcpy(&w, p, sizeof w);
-                return (w >> 7) & 0x010101u;
-            };
-            // West to east in bits 0..2 of each row's byte.
-            const std::uint32_t ink = rows(above - across) | rows(above) << 1 | rows(above + across) << 2;
-            // The row above as it is (NW N NE); W and E of the cell's own
-            // row; the row below (SW S SE).
-            return (ink & 7u) | (ink >> 5 & 8u) | (ink >> 6 & 16u) | (ink >> 11 & 0xE0u);
+            return maskOfInk(rowsInk(above - across) | rowsInk(above) << 1 | rowsInk(above + across) << 2);
         }
+        if constexpr (visit)
+            write(x, y, Visited);
         return neighbourMaskNearRim(x, y);
     }
-    // The mask read neighbour by neighbour, each read checked: on a tile's
-    // rim, where neighbours lie in other tiles or outside the raster.
+    // The mask of a cell on a tile's rim, where neighbours lie in other
+    // tiles or outside the raster: each of the three columns from its own
+    // tile, rows above or below the tile from the tile above or below it.
     [[gnu::noinline]] std::uint32_t neighbourMaskNearRim(std::int32_t x, std::int32_t y) const
     {
-        return (isSet(x - 1, y - 1) ? 1u : 0u) | (isSet(x, y - 1) ? 2u : 0u) | (isSet(x + 1, y - 1) ? 4u : 0u) |
-               (isSet(x - 1, y) ? 8u : 0u) | (isSet(x + 1, y) ? 16u : 0u) | (isSet(x - 1, y + 1) ? 32u : 0u) |
-               (isSet(x, y + 1) ? 64u : 0u) | (isSet(x + 1, y + 1) ? 128u : 0u);
+        if (!contains(x, y)) // only a walk that found no band starts out here
+            return (isSet(x - 1, y - 1) ? 1u : 0u) | (isSet(x, y - 1) ? 2u : 0u) | (isSet(x + 1, y - 1) ? 4u : 0u) |
+                   (isSet(x - 1, y) ? 8u : 0u) | (isSet(x + 1, y) ? 16u : 0u) | (isSet(x - 1, y + 1) ? 32u : 0u) |
+                   (isSet(x, y + 1) ? 64u : 0u) | (isSet(x + 1, y + 1) ? 128u : 0u);
+        const std::int32_t inY = y & rowMask_;
+        // The ink of rows y - 1, y and y + 1 of column cx at bits 0, 8 and 16.
+        auto column = [&](std::int32_t cx) -> std::uint32_t {
+            if (static_cast<std::uint32_t>(cx) >= static_cast<std::uint32_t>(width_))
+                return 0;
+            const std::size_t i = index(cx, y), tile = i / TileBytes;
+            std::uint32_t ink = 0;
+            if (tileWritten(tile)) {
+                const std::uint8_t* c = cells_ + i;
+                ink = std::uint32_t(c[0] >> 7) << 8;
+                if (inY > 0)
+                    ink |= std::uint32_t(c[-1] >> 7);
+                if (inY < rowMask_)
+                    ink |= std::uint32_t(c[1] >> 7) << 16;
+            }
+            // The tile above ends, and the tile below starts, in the same
+            // column of tiles.
+            if (inY == 0 && y > 0 && tileWritten(tile - 1))
+                ink |= std::uint32_t(cells_[i - TileBytes + static_cast<std::size_t>(rowMask_)] >> 7);
+            if (inY == rowMask_ && y + 1 < height_ && tileWritten(tile + 1))
+                ink |= std::uint32_t(cells_[i + TileBytes - static_cast<std::size_t>(rowMask_)] >> 7) << 16;
+            return ink;
+        };
+        return maskOfInk(column(x - 1) | column(x) << 1 | column(x + 1) << 2);
     }
 
     // Unchecked access. Ink written here must be marked with markWritten().
@@ -341,32 +374,56 @@ public:
         const std::size_t i = index(x, firstRow);
         if (!tileWritten(i / TileBytes))
             return {};
-        const std::uint8_t* c = cells_ + i;
-        CellBits bits;
-#if defined(__SSE2__)
-        // A chunk of 64 rows is 64 bytes at a multiple of 64 in a page.
-        if (rowMask_ >= 63) {
-            const __m128i band = _mm_set1_epi8(static_cast<char>(Band));
-            const __m128i visited = _mm_set1_epi8(static_cast<char>(Visited));
-            for (int k = 0; k < 4; ++k) {
-                const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(c) + k);
-                const auto shift = static_cast<unsigned>(16 * k);
-                bits.band |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, band))))
-                             << shift;
-                bits.visited |=
-                    std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, visited))))
-                    << shift;
-            }
-            return bits;
-        }
-#endif
-        const std::int32_t rows = chunkRows();
-        for (std::int32_t k = 0; k < rows; ++k) {
-            bits.band |= std::uint64_t(c[k] == Band) << k;
-            bits.visited |= std::uint64_t(c[k] == Visited) << k;
-        }
-        return bits;
+        return chunkBits(cells_ + i);
     }
+    // A column that a search reads chunk by chunk, top down, without
+    // working out its tiles' place for every chunk: cellBits, nextWrittenRow
+    // and read of one column x, which must lie inside the raster.
+    class ColumnChunks {
+    public:
+        CellBits bits(std::int32_t firstRow) const
+        {
+            if (static_cast<std::uint32_t>(firstRow) >= static_cast<std::uint32_t>(raster_.height_))
+                return {};
+            const std::size_t tile = top_ + static_cast<std::size_t>(firstRow >> raster_.rowShift_);
+            if (!raster_.tileWritten(tile))
+                return {};
+            return raster_.chunkBits(cell(tile, firstRow));
+        }
+        std::int32_t nextWrittenRow(std::int32_t fromRow) const
+        {
+            if (fromRow >= raster_.height_)
+                return raster_.height_;
+            const std::size_t end = top_ + static_cast<std::size_t>(raster_.tilesDown_);
+            const std::size_t tile =
+                raster_.nextWrittenTile(top_ + static_cast<std::size_t>(fromRow >> raster_.rowShift_), end);
+            if (tile == end)
+                return raster_.height_;
+            return std::max(fromRow, static_cast<std::int32_t>(tile - top_) << raster_.rowShift_);
+        }
+        int read(std::int32_t y) const
+        {
+            if (static_cast<std::uint32_t>(y) >= static_cast<std::uint32_t>(raster_.height_))
+                return Outside;
+            const std::size_t tile = top_ + static_cast<std::size_t>(y >> raster_.rowShift_);
+            return raster_.tileWritten(tile) ? *cell(tile, y) : Background;
+        }
+
+    private:
+        friend class Raster;
+        ColumnChunks(const Raster& raster, std::int32_t x)
+            : raster_(raster), top_(raster.index(x, 0) / TileBytes), offset_(raster.index(x, 0) % TileBytes)
+        {
+        }
+        const std::uint8_t* cell(std::size_t tile, std::int32_t y) const
+        {
+            return raster_.cells_ + (tile << TileBytesShift) + offset_ + static_cast<std::size_t>(y & raster_.rowMask_);
+        }
+        const Raster& raster_;
+        std::size_t top_;    // the column's top tile
+        std::size_t offset_; // its row 0 in a tile
+    };
+    ColumnChunks columnChunks(std::int32_t x) const { return ColumnChunks(*this, x); }
     // Which rows of a chunk hold ink (Band or Visited), as cellBits: the
     // ink bit is each byte's top bit, so the bytes' own sign bits give it
     // without a compare.
@@ -467,6 +524,50 @@ public:
     }
 
 private:
+    // The ink bits of the first three bytes at p (rows y - 1, y, y + 1 of a
+    // column) at bits 0, 8 and 16.
+    static std::uint32_t rowsInk(const std::uint8_t* p)
+    {
+        static_assert(std::endian::native == std::endian::little, "a load's first byte is its lowest");
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return (w >> 7) & 0x010101u;
+    }
+    // The neighbour mask from the three columns' ink, west to east in bits
+    // 0..2 of each row's byte: the row above as it is (NW N NE); W and E of
+    // the cell's own row; the row below (SW S SE).
+    static std::uint32_t maskOfInk(std::uint32_t ink)
+    {
+        return (ink & 7u) | (ink >> 5 & 8u) | (ink >> 6 & 16u) | (ink >> 11 & 0xE0u);
+    }
+    // cellBits of the chunk at c. A cell holds one of the three states, so
+    // its top bit is its ink and, of the inked, only Band has the next bit
+    // too: two bit masks without a compare.
+    CellBits chunkBits(const std::uint8_t* c) const
+    {
+        static_assert(InkBit == 0x80 && Band == 0xFF && (Visited & 0x40) == 0);
+        CellBits bits;
+#if defined(__SSE2__)
+        // A chunk of 64 rows is 64 bytes at a multiple of 64 in a page.
+        if (rowMask_ >= 63) {
+            const auto* v = reinterpret_cast<const __m128i*>(c);
+            const __m128i v0 = _mm_load_si128(v), v1 = _mm_load_si128(v + 1), v2 = _mm_load_si128(v + 2),
+                          v3 = _mm_load_si128(v + 3);
+            auto top = [](__m128i m) { return std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(m))); };
+            const std::uint64_t ink = top(v0) | top(v1) << 16 | top(v2) << 32 | top(v3) << 48;
+            bits.band = top(_mm_add_epi8(v0, v0)) | top(_mm_add_epi8(v1, v1)) << 16 |
+                        top(_mm_add_epi8(v2, v2)) << 32 | top(_mm_add_epi8(v3, v3)) << 48;
+            bits.visited = ink & ~bits.band;
+            return bits;
+        }
+#endif
+        const std::int32_t rows = chunkRows();
+        for (std::int32_t k = 0; k < rows; ++k) {
+            bits.band |= std::uint64_t(c[k] == Band) << k;
+            bits.visited |= std::uint64_t(c[k] == Visited) << k;
+        }
+        return bits;
+    }
     std::size_t index(std::int32_t x, std::int32_t y) const
     {
         const std::size_t tile = static_cast<std::size_t>(x >> colShift_) * static_cast<std::size_t>(tilesDown_) +

@@ -2,7 +2,9 @@
 // The step the outer walk and the hole trace share, defined here so that
 // each walk's loop keeps it inline: it runs once per outline cell.
 //
-// From (curX, curY) the step reads the cell's neighbour mask, shows it on a
+// From (curX, curY) the step marks the cell Visited when markVisited is set
+// (Visited counts like Band in a mask, so the mark never changes the walk),
+// reads the cell's neighbour mask, shows it on a
 // verbose build, and moves as `table` says. A mask without a row is a table
 // error; so is a move onto a cell this walk has stood on already (other than
 // its start): a move depends on the cell's neighbourhood alone, so such a
@@ -16,9 +18,10 @@
 #include "builder/Texts.h"
 #include "builder/ZoneWalk.h"
 
-inline bool ZoneWalk::walkStep(const Raster& raster, const outline_walk::Table& table, CellSet& stoodOn)
+template <bool markVisited>
+inline bool ZoneWalk::walkStep(Raster& raster, const outline_walk::Table& table, CellSet& stoodOn)
 {
-    NeighbourMask = raster.neighbourMask(curX, curY);
+    NeighbourMask = raster.visitAndMask<markVisited>(curX, curY);
     if (setup.verbose)
         status.show(StatusKind::Alert, texts::walkStep(NeighbourMask, curX, curY));
     const outline_walk::Move move = table[NeighbourMask & 0xFF];

@@ -63,6 +63,7 @@ public:
     virtual void show(StatusKind kind, const std::string& text) = 0;
     // The hole search has searched the columns up to `percent` of the
     // raster's width: the words on the inner zones' line, then the bar.
+    // Called when the percent changes, not for every column.
     virtual void columnsDone(int percent) = 0;
 };
 
@@ -144,9 +145,11 @@ struct ZoneWalk {
     // The ring being written.
     WalkedRing* ring = nullptr;
 
-    // One step from (curX, curY) by `table` (WalkStep.h); false, with
+    // One step from (curX, curY) by `table`, the cell first marked Visited
+    // when markVisited is set (WalkStep.h); false, with
     // stepCount 1, on a table error.
-    bool walkStep(const Raster& raster, const outline_walk::Table& table, CellSet& stoodOn);
+    template <bool markVisited>
+    bool walkStep(Raster& raster, const outline_walk::Table& table, CellSet& stoodOn);
     // Converts one raster cell back to latitude and longitude, adds it to the
     // ring and hands it to the sink with outBreakCode as its code.
     void writeCellPoint(CellPos cell, std::int32_t lastValue);

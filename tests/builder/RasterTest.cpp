@@ -195,8 +195,12 @@ TEST(Raster, EveryTileShapeReadsWhatWasWritten)
                         written = std::min(written, base + k);
                 }
                 const Raster::CellBits bits = r.cellBits(x, base);
+                const Raster::ColumnChunks column = r.columnChunks(x);
+                const Raster::CellBits chunkBits = column.bits(base);
                 if (bits.band != band || bits.visited != visited || r.inkBits(x, base) != (band | visited) ||
-                    r.nextWrittenRow(x, base) != written)
+                    r.nextWrittenRow(x, base) != written || chunkBits.band != band ||
+                    chunkBits.visited != visited || column.nextWrittenRow(base) != written ||
+                    column.read(base) != cell(x, base))
                     ++mismatches;
             }
         }
