@@ -376,28 +376,21 @@ private:
     // are stepped for both.
     template <class Int>
     struct FloorPair {
-        Int q, r, dq, dr, d, k, carryFrom; // carryFrom = d - c
+        FloorSteps<Int> lowerSteps; // the lower bound's quotient and remainder
+        Int k, carryFrom;           // carryFrom = d - c
         FloorPair(const FloorSteps<Int>& lower, const FloorSteps<Int>& upper)
-            : q(lower.q), r(lower.r), dq(lower.dq), dr(lower.dr), d(lower.d), k(upper.q - lower.q)
+            : lowerSteps(lower), k(upper.q - lower.q)
         {
             Int c = upper.r - lower.r;
             if (c < 0) {
                 --k;
-                c += d;
+                c += lower.d;
             }
-            carryFrom = d - c;
+            carryFrom = lower.d - c;
         }
-        Int lower() const { return q; }
-        Int upper() const { return q + k + (r >= carryFrom ? 1 : 0); }
-        void step()
-        {
-            q += dq;
-            r += dr;
-            if (r >= d) {
-                r -= d;
-                ++q;
-            }
-        }
+        Int lower() const { return lowerSteps.q; }
+        Int upper() const { return lowerSteps.q + k + (lowerSteps.r >= carryFrom ? 1 : 0); }
+        void step() { lowerSteps.step(); }
     };
 
     // Beyond any row a bound can name: 2^62 in 64 bits, 2^100 in 128.
