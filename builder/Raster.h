@@ -371,10 +371,7 @@ public:
     {
         if (!contains(x, firstRow))
             return {};
-        const std::size_t i = index(x, firstRow);
-        if (!tileWritten(i / TileBytes))
-            return {};
-        return chunkBits(cells_ + i);
+        return columnChunks(x).bits(firstRow);
     }
     // A column that a search reads chunk by chunk, top down, without
     // working out its tiles' place for every chunk: cellBits, nextWrittenRow
@@ -514,13 +511,7 @@ public:
     // x, or height() when there is none.
     std::int32_t nextWrittenRow(std::int32_t x, std::int32_t fromRow) const
     {
-        if (fromRow >= height_)
-            return height_;
-        const std::size_t top = index(x, 0) / TileBytes, end = top + static_cast<std::size_t>(tilesDown_);
-        const std::size_t tile = nextWrittenTile(top + static_cast<std::size_t>(fromRow >> rowShift_), end);
-        if (tile == end)
-            return height_;
-        return std::max(fromRow, static_cast<std::int32_t>(tile - top) << rowShift_);
+        return columnChunks(x).nextWrittenRow(fromRow);
     }
 
 private:
