@@ -56,14 +56,15 @@ OuterZoneWalk traceOuterZone(Raster& raster, const WalkSetup& setup, ZoneSink& s
     // The set holds the start and every cell moved onto (WalkStep.h).
     CellSet stoodOn;
     stoodOn.insert({walk.startX, walk.startY});
+    Raster::Walker cells(raster);
     std::int64_t moves = 0;
     bool walked = false;
     const std::atomic<bool>& stop = *setup.stop;
     while (!stop.load(std::memory_order_relaxed)) {
         walked = true;
         ++walk.stepCount;
-        if (setup.buildInner ? walk.walkStep<true>(raster, outer_zone::Transitions, stoodOn)
-                             : walk.walkStep<false>(raster, outer_zone::Transitions, stoodOn))
+        if (setup.buildInner ? walk.walkStep<true>(cells, outer_zone::Transitions, stoodOn)
+                             : walk.walkStep<false>(cells, outer_zone::Transitions, stoodOn))
             ++moves;
         output({walk.curX, walk.curY});
 

@@ -92,6 +92,7 @@ InnerZonesWalk traceInnerZones(Raster& raster, const WalkSetup& setup, ZoneSink&
     // which with its code 1 opens a new segment of the polygon.
     std::int32_t firstPointFlag = 0;
     CellSet stoodOn;
+    Raster::Walker cells(raster);
     int zonesTraced = 0;
 
     // Traces the zone whose start cell is (curX, curY), the Band cell above a
@@ -122,7 +123,7 @@ InnerZonesWalk traceInnerZones(Raster& raster, const WalkSetup& setup, ZoneSink&
                 walk.stepCount = 1;
                 cancelled = true;
             }
-            if (walk.walkStep<true>(raster, inner_zones::Transitions, stoodOn))
+            if (walk.walkStep<true>(cells, inner_zones::Transitions, stoodOn))
                 ++moves;
             else
                 tableError = true;

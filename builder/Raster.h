@@ -159,6 +159,76 @@ public:
             write(x, y, Visited);
         return neighbourMaskNearRim(x, y);
     }
+    // visitAndMask for a walk, which moves one cell a step and so stays in
+    // one tile for many steps: the walker keeps the tile of its last call
+    // and, for a cell off that tile's rim (all its neighbours in the tile)
+    // and inside the raster, finds the cell from its place in the tile --
+    // no tile worked out from x and y, no written bit tested or set (a tile
+    // is kept only once written). Any other call -- a cell on a rim,
+    // outside, in another tile or in one never written -- takes the
+    // raster's own visitAndMask and keeps that cell's tile.
+    class Walker {
+    public:
+        explicit Walker(Raster& raster) : raster_(raster), rowShift_(raster.rowShift_) {}
+
+        template <bool visit>
+        std::uint32_t visitAndMask(std::int32_t x, std::int32_t y)
+        {
+            const std::int32_t inX = x - originX_, inY = y - originY_;
+            if (static_cast<std::uint32_t>(inX - 1) < innerColumns_ && static_cast<std::uint32_t>(inY - 1) < innerRows_) {
+                const std::ptrdiff_t across = std::ptrdiff_t(1) << rowShift_; // next column
+                std::uint8_t* c = tile_ + (static_cast<std::ptrdiff_t>(inX) << rowShift_) + inY;
+                if constexpr (visit)
+                    *c = static_cast<std::uint8_t>(Visited);
+                const std::uint8_t* above = c - 1; // row y - 1 of column x
+                return maskOfInk(rowsInk(above - across) | rowsInk(above) << 1 | rowsInk(above + across) << 2);
+            }
+            const Kept kept = afresh<visit>(raster_, x, y);
+            tile_ = kept.tile;
+            originX_ = kept.originX;
+            originY_ = kept.originY;
+            innerColumns_ = kept.innerColumns;
+            innerRows_ = kept.innerRows;
+            return kept.mask;
+        }
+
+    private:
+        struct Kept {
+            std::uint32_t mask;
+            std::uint8_t* tile; // the tile's first cell
+            std::int32_t originX, originY;
+            std::uint32_t innerColumns, innerRows; // 0 when the tile is not kept
+        };
+        // Out of line and given no `this`, so that the walker's fields can
+        // stay in registers through the walk's loop.
+        template <bool visit>
+        [[gnu::noinline]] static Kept afresh(Raster& raster, std::int32_t x, std::int32_t y)
+        {
+            Kept kept{raster.visitAndMask<visit>(x, y), nullptr, 0, 0, 0, 0};
+            if (raster.contains(x, y)) {
+                const std::size_t i = raster.index(x, y);
+                if (raster.tileWritten(i / TileBytes)) {
+                    kept.tile = raster.cells_ + i / TileBytes * TileBytes;
+                    kept.originX = x & ~raster.colMask_;
+                    kept.originY = y & ~raster.rowMask_;
+                    // Columns 1 .. colMask - 1 of the tile, and rows alike,
+                    // those inside the raster.
+                    kept.innerColumns = static_cast<std::uint32_t>(
+                        std::max(0, std::min(raster.colMask_ - 1, raster.width_ - 1 - kept.originX)));
+                    kept.innerRows = static_cast<std::uint32_t>(
+                        std::max(0, std::min(raster.rowMask_ - 1, raster.height_ - 1 - kept.originY)));
+                }
+            }
+            return kept;
+        }
+
+        Raster& raster_;
+        int rowShift_;
+        std::uint8_t* tile_ = nullptr;
+        std::int32_t originX_ = 0, originY_ = 0;
+        std::uint32_t innerColumns_ = 0, innerRows_ = 0; // none kept yet
+    };
+
     // The mask of a cell on a tile's rim, where neighbours lie in other
     // tiles or outside the raster: each of the three columns from its own
     // tile, rows above or below the tile from the tile above or below it.

@@ -19,9 +19,9 @@
 #include "builder/ZoneWalk.h"
 
 template <bool markVisited>
-inline bool ZoneWalk::walkStep(Raster& raster, const outline_walk::Table& table, CellSet& stoodOn)
+inline bool ZoneWalk::walkStep(Raster::Walker& cells, const outline_walk::Table& table, CellSet& stoodOn)
 {
-    NeighbourMask = raster.visitAndMask<markVisited>(curX, curY);
+    NeighbourMask = cells.visitAndMask<markVisited>(curX, curY);
     if (setup.verbose)
         status.show(StatusKind::Alert, texts::walkStep(NeighbourMask, curX, curY));
     const outline_walk::Move move = table[NeighbourMask & 0xFF];

@@ -149,7 +149,7 @@ struct ZoneWalk {
     // when markVisited is set (WalkStep.h); false, with
     // stepCount 1, on a table error.
     template <bool markVisited>
-    bool walkStep(Raster& raster, const outline_walk::Table& table, CellSet& stoodOn);
+    bool walkStep(Raster::Walker& cells, const outline_walk::Table& table, CellSet& stoodOn);
     // Converts one raster cell back to latitude and longitude, adds it to the
     // ring and hands it to the sink with outBreakCode as its code.
     void writeCellPoint(CellPos cell, std::int32_t lastValue);

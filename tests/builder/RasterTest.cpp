@@ -4,8 +4,9 @@
 #include "builder/Raster.h"
 
 #include <gtest/gtest.h>
-#include <map>
 
+#include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -233,5 +234,66 @@ TEST(Raster, EveryTileShapeReadsWhatWasWritten)
         EXPECT_EQ(missed, 0);
         for (const auto& [at, times] : visits)
             EXPECT_EQ(times, 1) << at.first << ", " << at.second;
+    }
+}
+
+TEST(Raster, WalkerAgreesWithTheRasterStepByStep)
+{
+    // A wandering walk of single steps, now and then a jump, over band that
+    // crosses tile edges, through rims, outside the raster and into tiles
+    // never written: the walker's masks and marks are those of the raster's
+    // own visitAndMask on a twin raster, for every tile shape.
+    const std::pair<std::int32_t, std::int32_t> shapes[] = {{5, 9'000}, {9'000, 5}, {40, 6'000}, {200, 150}};
+    for (const auto& shape : shapes) {
+        const std::int32_t w = shape.first;
+        const std::int32_t h = shape.second;
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        Raster walked, twin;
+        ASSERT_TRUE(walked.setSize(w, h));
+        ASSERT_TRUE(twin.setSize(w, h));
+        std::uint32_t seed = 777;
+        auto next = [&](std::uint32_t n) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<std::int32_t>((seed >> 8) % n);
+        };
+        // Band in about half the columns: runs of up to 150 rows.
+        for (int i = 0; i < 200; ++i) {
+            const std::int32_t x = next(static_cast<std::uint32_t>(w)), y = next(static_cast<std::uint32_t>(h));
+            const std::int32_t last = std::min(h - 1, y + next(150));
+            walked.fillColumn(x, y, last, Raster::Band);
+            twin.fillColumn(x, y, last, Raster::Band);
+        }
+        for (const bool visit : {false, true}) {
+            Raster::Walker walker(walked);
+            std::int32_t x = w / 2, y = h / 2;
+            int mismatches = 0;
+            for (int step = 0; step < 200'000; ++step) {
+                if (next(500) == 0) { // a jump, as from one hole to the next
+                    x = next(static_cast<std::uint32_t>(w));
+                    y = next(static_cast<std::uint32_t>(h));
+                } else {
+                    x = std::clamp(x + next(3) - 1, -1, w);
+                    y = std::clamp(y + next(3) - 1, -1, h);
+                }
+                const std::uint32_t mask =
+                    visit ? walker.visitAndMask<true>(x, y) : walker.visitAndMask<false>(x, y);
+                const std::uint32_t expected = visit ? twin.visitAndMask<true>(x, y) : twin.visitAndMask<false>(x, y);
+                if (mask != expected)
+                    ++mismatches;
+            }
+            EXPECT_EQ(mismatches, 0) << (visit ? "visiting" : "not visiting");
+        }
+        int differing = 0;
+        for (std::int32_t x = 0; x < w; ++x) {
+            std::vector<std::pair<std::int32_t, std::int32_t>> a, b;
+            walked.forWrittenRows(x, [&](std::int32_t first, std::int32_t last) { a.emplace_back(first, last); });
+            twin.forWrittenRows(x, [&](std::int32_t first, std::int32_t last) { b.emplace_back(first, last); });
+            if (a != b)
+                ++differing;
+            for (std::int32_t y = 0; y < h; ++y)
+                if (walked.read(x, y) != twin.read(x, y))
+                    ++differing;
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
