@@ -53,9 +53,11 @@ OuterZoneWalk traceOuterZone(Raster& raster, const WalkSetup& setup, ZoneSink& s
         else
             walk.filterRunCell(c, setup.outerStrength, setup.outerStrength, setup.outerStrength, 0);
     };
-    // The set holds the start and every cell moved onto (WalkStep.h).
+    // The cells stood on: the start and every cell moved onto (WalkStep.h),
+    // marked in the raster by a walk that marks Visited, else in the set.
     CellSet stoodOn;
-    stoodOn.insert({walk.startX, walk.startY});
+    if (!setup.buildInner)
+        stoodOn.insert({walk.startX, walk.startY});
     Raster::Walker cells(raster);
     std::int64_t moves = 0;
     bool walked = false;
@@ -78,6 +80,8 @@ OuterZoneWalk traceOuterZone(Raster& raster, const WalkSetup& setup, ZoneSink& s
             break;
         }
     }
+
+    cells.endWalk();
 
     // End of the walk. A walk stopped at the limit has written a cut outline,
     // which the polygon closes straight back to the start.

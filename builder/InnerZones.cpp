@@ -91,6 +91,8 @@ InnerZonesWalk traceInnerZones(Raster& raster, const WalkSetup& setup, ZoneSink&
     // Written as the last value of every point line: 1 on a zone's first line,
     // which with its code 1 opens a new segment of the polygon.
     std::int32_t firstPointFlag = 0;
+    // The traces mark the cells they stand on in the raster (WalkStep.h);
+    // the set is for walks that do not visit, and stays empty here.
     CellSet stoodOn;
     Raster::Walker cells(raster);
     int zonesTraced = 0;
@@ -107,9 +109,6 @@ InnerZonesWalk traceInnerZones(Raster& raster, const WalkSetup& setup, ZoneSink&
         walk.outBreakCode = 1;
         firstPointFlag = 1;
         walk.stepCount = 1;
-        stoodOn.clear();
-        // The start and every cell moved onto (WalkStep.h).
-        stoodOn.insert({walk.startX, walk.startY});
         result.rings.emplace_back();
         walk.ring = &result.rings.back();
         ++zonesTraced;
@@ -142,6 +141,9 @@ InnerZonesWalk traceInnerZones(Raster& raster, const WalkSetup& setup, ZoneSink&
             if (walk.curX == walk.startX && walk.curY == walk.startY)
                 break;
         }
+        // The zone's cells back to plain Visited: the next zone starts with
+        // none stood on, and the search reads the raster's three states.
+        cells.endWalk();
         const bool closed = walk.stepCount != 1 && walk.stepCount <= inner_zones::StepLimit;
         if (closed && setup.filterInner)
             walk.closeFilteredRing(firstPointFlag);

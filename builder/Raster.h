@@ -109,11 +109,12 @@ public:
         if (value != Background)
             markTile(i / TileBytes);
     }
-    // Band and Visited both count as "set" in a neighbour mask.
+    // Band and Visited both count as "set" in a neighbour mask: the cells
+    // with the ink bit (a walker's StoodOn too).
     bool isSet(std::int32_t x, std::int32_t y) const
     {
         const int v = read(x, y);
-        return v == Band || v == Visited;
+        return v != Outside && (v & InkBit) != 0;
     }
 
     // The neighbour mask of cell (x, y): one bit per neighbour that reads Band
@@ -167,6 +168,13 @@ public:
     // is kept only once written). Any other call -- a cell on a rim,
     // outside, in another tile or in one never written -- takes the
     // raster's own visitAndMask and keeps that cell's tile.
+    //
+    // A visiting walk also keeps the cells it has stood on in the raster
+    // itself, for stoodOn: each cell it visits holds StoodOn, a Visited with
+    // a bit no cell state has without Band's next one, until endWalk puts
+    // Visited back. Every move of the walks' tables goes onto a neighbour of
+    // the mask, a cell inside the raster, so the cells a walk can move onto
+    // are all there to be marked.
     class Walker {
     public:
         explicit Walker(Raster& raster) : raster_(raster), rowShift_(raster.rowShift_) {}
@@ -178,8 +186,11 @@ public:
             if (static_cast<std::uint32_t>(inX - 1) < innerColumns_ && static_cast<std::uint32_t>(inY - 1) < innerRows_) {
                 const std::ptrdiff_t across = std::ptrdiff_t(1) << rowShift_; // next column
                 std::uint8_t* c = tile_ + (static_cast<std::ptrdiff_t>(inX) << rowShift_) + inY;
-                if constexpr (visit)
-                    *c = static_cast<std::uint8_t>(Visited);
+                if constexpr (visit) {
+                    *c = StoodOn;
+                    stood_.push_back(c);
+                }
+                cell_ = c;
                 const std::uint8_t* above = c - 1; // row y - 1 of column x
                 return maskOfInk(rowsInk(above - across) | rowsInk(above) << 1 | rowsInk(above + across) << 2);
             }
@@ -189,12 +200,41 @@ public:
             originY_ = kept.originY;
             innerColumns_ = kept.innerColumns;
             innerRows_ = kept.innerRows;
+            cell_ = nullptr;
+            if constexpr (visit) {
+                if (kept.cell != nullptr) {
+                    *kept.cell = StoodOn;
+                    stood_.push_back(kept.cell);
+                }
+            }
             return kept.mask;
         }
 
+        // Whether this walk has visited the cell (x, y), the neighbour
+        // (dx, dy) of the cell of the last visitAndMask<true>, since
+        // endWalk.
+        bool stoodOn(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy) const
+        {
+            if (cell_ != nullptr) // off its tile's rim: the neighbour is in the tile
+                return cell_[dx * (std::ptrdiff_t(1) << rowShift_) + dy] == StoodOn;
+            return raster_.read(x, y) == StoodOn;
+        }
+        // The walk's cells back to Visited; the next walk starts with none
+        // stood on.
+        void endWalk()
+        {
+            for (std::uint8_t* c : stood_)
+                *c = static_cast<std::uint8_t>(Visited);
+            stood_.clear();
+        }
+
     private:
+        static constexpr std::uint8_t StoodOn = Visited | 0x01;
+        static_assert((StoodOn & InkBit) != 0 && (StoodOn & 0x40) == 0 && StoodOn != Visited);
+
         struct Kept {
             std::uint32_t mask;
+            std::uint8_t* cell; // in the raster, or null
             std::uint8_t* tile; // the tile's first cell
             std::int32_t originX, originY;
             std::uint32_t innerColumns, innerRows; // 0 when the tile is not kept
@@ -204,9 +244,10 @@ public:
         template <bool visit>
         [[gnu::noinline]] static Kept afresh(Raster& raster, std::int32_t x, std::int32_t y)
         {
-            Kept kept{raster.visitAndMask<visit>(x, y), nullptr, 0, 0, 0, 0};
+            Kept kept{raster.visitAndMask<visit>(x, y), nullptr, nullptr, 0, 0, 0, 0};
             if (raster.contains(x, y)) {
                 const std::size_t i = raster.index(x, y);
+                kept.cell = raster.cells_ + i;
                 if (raster.tileWritten(i / TileBytes)) {
                     kept.tile = raster.cells_ + i / TileBytes * TileBytes;
                     kept.originX = x & ~raster.colMask_;
@@ -225,6 +266,8 @@ public:
         Raster& raster_;
         int rowShift_;
         std::uint8_t* tile_ = nullptr;
+        std::uint8_t* cell_ = nullptr; // the last cell, when off its tile's rim
+        std::vector<std::uint8_t*> stood_; // the cells holding StoodOn
         std::int32_t originX_ = 0, originY_ = 0;
         std::uint32_t innerColumns_ = 0, innerRows_ = 0; // none kept yet
     };

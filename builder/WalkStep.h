@@ -12,8 +12,10 @@
 // limit writing the same lines over and over. On a table error the walk stays
 // on its cell, the error is shown and stepCount becomes 1.
 //
-// `stoodOn` holds the walk's start and every cell moved onto, which is the
-// cell the next step stands on.
+// A visiting walk finds the cells it stood on marked in the raster (the
+// walker's stoodOn: its start and every cell moved onto, each visited by
+// the step after the move); a walk that does not visit keeps them in
+// `stoodOn`, which holds the start and every cell moved onto.
 #include "builder/CellSet.h"
 #include "builder/Texts.h"
 #include "builder/ZoneWalk.h"
@@ -30,8 +32,15 @@ inline bool ZoneWalk::walkStep(Raster::Walker& cells, const outline_walk::Table&
     // Two scalars rather than a CellPos: the compiler packs the latter into a
     // vector register, which costs the walk several instructions a step.
     const std::int32_t x = curX + move.dx, y = curY + move.dy;
-    if ((x != startX || y != startY) && !stoodOn.insert({x, y}))
-        return tableError(); // as for a missing row: no move
+    if (x != startX || y != startY) {
+        // A visiting walk has marked every cell it stood on in the raster.
+        if constexpr (markVisited) {
+            if (cells.stoodOn(x, y, move.dx, move.dy))
+                return tableError(); // as for a missing row: no move
+        } else if (!stoodOn.insert({x, y})) {
+            return tableError();
+        }
+    }
     curX = x;
     curY = y;
     return true;

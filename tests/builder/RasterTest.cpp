@@ -242,7 +242,9 @@ TEST(Raster, WalkerAgreesWithTheRasterStepByStep)
     // A wandering walk of single steps, now and then a jump, over band that
     // crosses tile edges, through rims, outside the raster and into tiles
     // never written: the walker's masks and marks are those of the raster's
-    // own visitAndMask on a twin raster, for every tile shape.
+    // own visitAndMask on a twin raster, for every tile shape; its stoodOn
+    // names the cells visited since its last endWalk, which leaves the
+    // cells as the twin's.
     const std::pair<std::int32_t, std::int32_t> shapes[] = {{5, 9'000}, {9'000, 5}, {40, 6'000}, {200, 150}};
     for (const auto& shape : shapes) {
         const std::int32_t w = shape.first;
@@ -263,14 +265,25 @@ TEST(Raster, WalkerAgreesWithTheRasterStepByStep)
             walked.fillColumn(x, y, last, Raster::Band);
             twin.fillColumn(x, y, last, Raster::Band);
         }
+        // The cells visited since the walker's last endWalk, which its
+        // stoodOn must name, every neighbour asked about in turn.
+        std::vector<bool> stood(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), false);
+        auto plainStood = [&](std::int32_t x, std::int32_t y) {
+            return x >= 0 && y >= 0 && x < w && y < h &&
+                   stood[static_cast<std::size_t>(x) * static_cast<std::size_t>(h) + static_cast<std::size_t>(y)];
+        };
         for (const bool visit : {false, true}) {
             Raster::Walker walker(walked);
             std::int32_t x = w / 2, y = h / 2;
-            int mismatches = 0;
+            int mismatches = 0, wrongStood = 0;
             for (int step = 0; step < 200'000; ++step) {
                 if (next(500) == 0) { // a jump, as from one hole to the next
                     x = next(static_cast<std::uint32_t>(w));
                     y = next(static_cast<std::uint32_t>(h));
+                    if (visit && next(2) == 0) { // the walk ends: its marks back to Visited
+                        walker.endWalk();
+                        std::fill(stood.begin(), stood.end(), false);
+                    }
                 } else {
                     x = std::clamp(x + next(3) - 1, -1, w);
                     y = std::clamp(y + next(3) - 1, -1, h);
@@ -280,8 +293,19 @@ TEST(Raster, WalkerAgreesWithTheRasterStepByStep)
                 const std::uint32_t expected = visit ? twin.visitAndMask<true>(x, y) : twin.visitAndMask<false>(x, y);
                 if (mask != expected)
                     ++mismatches;
+                if (visit) {
+                    if (x >= 0 && y >= 0 && x < w && y < h)
+                        stood[static_cast<std::size_t>(x) * static_cast<std::size_t>(h) + static_cast<std::size_t>(y)] =
+                            true;
+                    for (std::int32_t dx = -1; dx <= 1; ++dx)
+                        for (std::int32_t dy = -1; dy <= 1; ++dy)
+                            if (walker.stoodOn(x + dx, y + dy, dx, dy) != plainStood(x + dx, y + dy))
+                                ++wrongStood;
+                }
             }
             EXPECT_EQ(mismatches, 0) << (visit ? "visiting" : "not visiting");
+            EXPECT_EQ(wrongStood, 0);
+            walker.endWalk();
         }
         int differing = 0;
         for (std::int32_t x = 0; x < w; ++x) {
