@@ -281,30 +281,8 @@ public:
             return (isSet(x - 1, y - 1) ? 1u : 0u) | (isSet(x, y - 1) ? 2u : 0u) | (isSet(x + 1, y - 1) ? 4u : 0u) |
                    (isSet(x - 1, y) ? 8u : 0u) | (isSet(x + 1, y) ? 16u : 0u) | (isSet(x - 1, y + 1) ? 32u : 0u) |
                    (isSet(x, y + 1) ? 64u : 0u) | (isSet(x + 1, y + 1) ? 128u : 0u);
-        const std::int32_t inY = y & rowMask_;
-        // The ink of rows y - 1, y and y + 1 of column cx at bits 0, 8 and 16.
-        auto column = [&](std::int32_t cx) -> std::uint32_t {
-            if (static_cast<std::uint32_t>(cx) >= static_cast<std::uint32_t>(width_))
-                return 0;
-            const std::size_t i = index(cx, y), tile = i / TileBytes;
-            std::uint32_t ink = 0;
-            if (tileWritten(tile)) {
-                const std::uint8_t* c = cells_ + i;
-                ink = std::uint32_t(c[0] >> 7) << 8;
-                if (inY > 0)
-                    ink |= std::uint32_t(c[-1] >> 7);
-                if (inY < rowMask_)
-                    ink |= std::uint32_t(c[1] >> 7) << 16;
-            }
-            // The tile above ends, and the tile below starts, in the same
-            // column of tiles.
-            if (inY == 0 && y > 0 && tileWritten(tile - 1))
-                ink |= std::uint32_t(cells_[i - TileBytes + static_cast<std::size_t>(rowMask_)] >> 7);
-            if (inY == rowMask_ && y + 1 < height_ && tileWritten(tile + 1))
-                ink |= std::uint32_t(cells_[i + TileBytes - static_cast<std::size_t>(rowMask_)] >> 7) << 16;
-            return ink;
-        };
-        return maskOfInk(column(x - 1) | column(x) << 1 | column(x + 1) << 2);
+        // Each column inline: a call apiece cost a rim cell as much again.
+        return maskOfInk(rimColumnInk(x - 1, y) | rimColumnInk(x, y) << 1 | rimColumnInk(x + 1, y) << 2);
     }
 
     // Unchecked access. Ink written here must be marked with markWritten().
@@ -671,6 +649,30 @@ private:
             bits.visited |= std::uint64_t(c[k] == Visited) << k;
         }
         return bits;
+    }
+    // The ink of rows y - 1, y and y + 1 of column cx at bits 0, 8 and 16.
+    [[gnu::always_inline]] std::uint32_t rimColumnInk(std::int32_t cx, std::int32_t y) const
+    {
+        const std::int32_t inY = y & rowMask_;
+        if (static_cast<std::uint32_t>(cx) >= static_cast<std::uint32_t>(width_))
+            return 0;
+        const std::size_t i = index(cx, y), tile = i / TileBytes;
+        std::uint32_t ink = 0;
+        if (tileWritten(tile)) {
+            const std::uint8_t* c = cells_ + i;
+            ink = std::uint32_t(c[0] >> 7) << 8;
+            if (inY > 0)
+                ink |= std::uint32_t(c[-1] >> 7);
+            if (inY < rowMask_)
+                ink |= std::uint32_t(c[1] >> 7) << 16;
+        }
+        // The tile above ends, and the tile below starts, in the same
+        // column of tiles.
+        if (inY == 0 && y > 0 && tileWritten(tile - 1))
+            ink |= std::uint32_t(cells_[i - TileBytes + static_cast<std::size_t>(rowMask_)] >> 7);
+        if (inY == rowMask_ && y + 1 < height_ && tileWritten(tile + 1))
+            ink |= std::uint32_t(cells_[i + TileBytes - static_cast<std::size_t>(rowMask_)] >> 7) << 16;
+        return ink;
     }
     std::size_t index(std::int32_t x, std::int32_t y) const
     {
