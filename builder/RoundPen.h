@@ -80,9 +80,9 @@ public:
         if (span <= ShapeReach && width_ < 1024)
             lineByShape(a, b, joined);
         else if (span < Short && width_ < 1024)
-            lineIn<std::int64_t>(a, b);
+            lineIn<std::int64_t>(a, b, joined);
         else
-            lineIn<Wide>(a, b);
+            lineIn<Wide>(a, b, joined);
         drewAny_ = true;
         lastEnd_ = b;
     }
@@ -92,15 +92,21 @@ private:
         std::int64_t top, bottom; // empty when top > bottom
     };
 
+    // A line joined to the last one leaves out its start disc: the last
+    // line drew that disc as its end, so its cells are Band already, and the
+    // strip with the end disc alone is still one run in each column (half a
+    // stadium is convex). The runs kept for the next line are then the
+    // smaller ones; the next line only writes again some cells that hold
+    // Band, which changes no cell.
     template <class Int>
-    void lineIn(Cell a, Cell b)
+    void lineIn(Cell a, Cell b, bool joined)
     {
         takePendingRuns();
         const std::int64_t x0 = std::max<std::int64_t>(std::min(a.x, b.x) - reach_, 0);
         const std::int64_t x1 = std::min<std::int64_t>(std::max(a.x, b.x) + reach_, raster_.width() - 1);
         current_.resize(static_cast<std::size_t>(std::max<std::int64_t>(x1 - x0 + 1, 0)));
         if (x0 <= x1)
-            runsOf<Int>(a, b, x0, x1, current_.data());
+            runsOf<Int>(a, b, x0, x1, current_.data(), !joined);
         paintRuns(x0, x1);
     }
 
@@ -213,9 +219,10 @@ private:
     }
 
     // The runs of the line from a to b in columns x0..x1 (x0 <= x1), not
-    // cut to the raster's rows, into runs[0..x1 - x0].
+    // cut to the raster's rows, into runs[0..x1 - x0]; without the disc
+    // round a unless withStart.
     template <class Int>
-    void runsOf(Cell a, Cell b, std::int64_t x0, std::int64_t x1, Run* runs) const
+    void runsOf(Cell a, Cell b, std::int64_t x0, std::int64_t x1, Run* runs, bool withStart = true) const
     {
         const Int dx = b.x - a.x, dy = b.y - a.y;
         const Int length2 = dx * dx + dy * dy;
@@ -263,7 +270,8 @@ private:
                 *run = lo <= hi ? Run{static_cast<std::int64_t>(a.y + lo), static_cast<std::int64_t>(a.y + hi)}
                                 : Run{INT64_MAX, INT64_MIN};
             }
-            disc(a, x0, x1, runs);
+            if (withStart)
+                disc(a, x0, x1, runs);
             disc(b, x0, x1, runs);
             return;
         }
@@ -293,7 +301,8 @@ private:
             if (lo <= hi)
                 run = {static_cast<std::int64_t>(a.y + lo), static_cast<std::int64_t>(a.y + hi)};
         }
-        disc(a, x0, x1, runs);
+        if (withStart)
+            disc(a, x0, x1, runs);
         disc(b, x0, x1, runs);
     }
 
