@@ -344,18 +344,44 @@ public:
         {
         }
 
+        // A column's place: its top tile and its bytes' offset inside each
+        // of its tiles. The pen takes columns one after another, so the
+        // place is moved on to the next column rather than worked out anew.
+        struct Column {
+            std::size_t firstTile, across;
+        };
+        Column column(std::int32_t x) const
+        {
+            return {static_cast<std::size_t>(x >> colShift_) * tilesDown_,
+                    static_cast<std::size_t>(x & colMask_) << rowShift_};
+        }
+        // A tile's columns fill its page exactly: past its last one, the
+        // next column is the first of the next column of tiles.
+        void next(Column& c) const
+        {
+            c.across += std::size_t(1) << rowShift_;
+            if (c.across == TileBytes) {
+                c.across = 0;
+                c.firstTile += tilesDown_;
+            }
+        }
+
         // Sets rows top..bottom of column x to Band and marks them, leaving
         // alone rows heldTop..heldBottom, which hold Band already (none when
         // heldTop > heldBottom): at most a piece above them and one below.
         [[gnu::always_inline]] void fill(std::int32_t x, std::int32_t top, std::int32_t bottom, std::int32_t heldTop,
                                          std::int32_t heldBottom) const
         {
+            fill(column(x), top, bottom, heldTop, heldBottom);
+        }
+        [[gnu::always_inline]] void fill(Column c, std::int32_t top, std::int32_t bottom, std::int32_t heldTop,
+                                         std::int32_t heldBottom) const
+        {
             heldTop = std::max(heldTop, top);
             heldBottom = std::min(heldBottom, bottom);
             if (top > bottom || (heldTop == top && heldBottom == bottom))
                 return;
-            const std::size_t firstTile = static_cast<std::size_t>(x >> colShift_) * tilesDown_;
-            const std::size_t across = static_cast<std::size_t>(x & colMask_) << rowShift_;
+            const std::size_t firstTile = c.firstTile, across = c.across;
             if (heldTop > heldBottom) {
                 piece(firstTile, across, top, bottom);
             } else {

@@ -184,8 +184,10 @@ private:
                 to = shape.lastBeyondDisc;
             }
             const Run* run = shape.runs.data() + from;
-            for (std::int64_t x = first + static_cast<std::int64_t>(from); x <= first + static_cast<std::int64_t>(to); ++x, ++run)
-                paintNew(writer, x, run->top + a.y, run->bottom + a.y, lastRuns, lastX0, lastCount, lastRow);
+            const std::int64_t fromX = first + static_cast<std::int64_t>(from);
+            Raster::BandWriter::Column column = writer.column(static_cast<std::int32_t>(fromX));
+            for (std::int64_t x = fromX; x <= first + static_cast<std::int64_t>(to); ++x, ++run, writer.next(column))
+                paintNew(writer, column, x, run->top + a.y, run->bottom + a.y, lastRuns, lastX0, lastCount, lastRow);
             pendingShape_ = &shape;
             pendingStart_ = a;
             return;
@@ -317,21 +319,23 @@ private:
         const Run* lastRuns = previous_.data();
         const std::int64_t lastX0 = previousX0_, lastCount = static_cast<std::int64_t>(previous_.size());
         Run* run = current_.data();
-        for (std::int64_t x = x0; x <= x1; ++x, ++run) {
+        Raster::BandWriter::Column column = writer.column(static_cast<std::int32_t>(x0));
+        for (std::int64_t x = x0; x <= x1; ++x, ++run, writer.next(column)) {
             const std::int64_t top = std::max<std::int64_t>(run->top, 0);
             const std::int64_t bottom = std::min<std::int64_t>(run->bottom, lastRow);
             *run = {top, bottom};
-            paintNew(writer, x, top, bottom, lastRuns, lastX0, lastCount, 0);
+            paintNew(writer, column, x, top, bottom, lastRuns, lastX0, lastCount, 0);
         }
         std::swap(previous_, current_);
         previousX0_ = x0;
     }
 
-    // Writes the rows of column x's run that the last line's run in that
-    // column did not cover: the last line's runs are lastRuns[0..lastCount)
+    // Writes the rows of column x's run (its place in the raster: column)
+    // that the last line's run in that column did not cover: the last line's runs are lastRuns[0..lastCount)
     // from column lastX0 on, each lastRow rows further down.
     // The rows are the raster's here: runs are cut to it, or lie inside.
-    __attribute__((always_inline)) static void paintNew(const Raster::BandWriter& writer, std::int64_t x,
+    __attribute__((always_inline)) static void paintNew(const Raster::BandWriter& writer,
+                                                        Raster::BandWriter::Column column, std::int64_t x,
                                                         std::int64_t top, std::int64_t bottom, const Run* lastRuns,
                                                         std::int64_t lastX0, std::int64_t lastCount,
                                                         std::int64_t lastRow)
@@ -349,7 +353,7 @@ private:
                 heldBottom = last.bottom + lastRow;
             }
         }
-        writer.fill(static_cast<std::int32_t>(x), static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom),
+        writer.fill(column, static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom),
                     static_cast<std::int32_t>(heldTop), static_cast<std::int32_t>(heldBottom));
     }
 
