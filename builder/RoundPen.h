@@ -183,11 +183,11 @@ private:
                 from = shape.beyondDisc;
                 to = shape.lastBeyondDisc;
             }
+            // A column's place is worked out only when it has rows to
+            // write: most columns here have none, and the loop is short.
             const Run* run = shape.runs.data() + from;
-            const std::int64_t fromX = first + static_cast<std::int64_t>(from);
-            Raster::BandWriter::Column column = writer.column(static_cast<std::int32_t>(fromX));
-            for (std::int64_t x = fromX; x <= first + static_cast<std::int64_t>(to); ++x, ++run, writer.next(column))
-                paintNew(writer, column, x, run->top + a.y, run->bottom + a.y, lastRuns, lastX0, lastCount, lastRow);
+            for (std::int64_t x = first + static_cast<std::int64_t>(from); x <= first + static_cast<std::int64_t>(to); ++x, ++run)
+                paintNew(writer, x, run->top + a.y, run->bottom + a.y, lastRuns, lastX0, lastCount, lastRow);
             pendingShape_ = &shape;
             pendingStart_ = a;
             return;
@@ -330,12 +330,12 @@ private:
         previousX0_ = x0;
     }
 
-    // Writes the rows of column x's run (its place in the raster: column)
+    // Writes the rows of column x's run (place: x itself, or its Column)
     // that the last line's run in that column did not cover: the last line's runs are lastRuns[0..lastCount)
     // from column lastX0 on, each lastRow rows further down.
     // The rows are the raster's here: runs are cut to it, or lie inside.
-    __attribute__((always_inline)) static void paintNew(const Raster::BandWriter& writer,
-                                                        Raster::BandWriter::Column column, std::int64_t x,
+    template <class Place>
+    __attribute__((always_inline)) static void paintNew(const Raster::BandWriter& writer, Place place, std::int64_t x,
                                                         std::int64_t top, std::int64_t bottom, const Run* lastRuns,
                                                         std::int64_t lastX0, std::int64_t lastCount,
                                                         std::int64_t lastRow)
@@ -353,8 +353,16 @@ private:
                 heldBottom = last.bottom + lastRow;
             }
         }
-        writer.fill(column, static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom),
+        writer.fill(place, static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom),
                     static_cast<std::int32_t>(heldTop), static_cast<std::int32_t>(heldBottom));
+    }
+
+    __attribute__((always_inline)) static void paintNew(const Raster::BandWriter& writer, std::int64_t x,
+                                                        std::int64_t top, std::int64_t bottom, const Run* lastRuns,
+                                                        std::int64_t lastX0, std::int64_t lastCount,
+                                                        std::int64_t lastRow)
+    {
+        paintNew(writer, static_cast<std::int32_t>(x), x, top, bottom, lastRuns, lastX0, lastCount, lastRow);
     }
 
     // floor((start + k * slope) / divisor) for k = 0, 1, 2, ..., divisor > 0:
